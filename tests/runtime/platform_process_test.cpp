@@ -1,0 +1,249 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/posix/PosixPlatform.h"
+#include "platform_test_util.h"
+
+namespace vantrel {
+namespace {
+
+using namespace vantrel::testing;
+
+class PosixProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    env.set("VANTREL_RECORD_DIR", dir.path());
+    for (const char* v : {"VANTREL_RECORD_EXIT", "VANTREL_RECORD_IGNORE_TERM", "VANTREL_RECORD_SPAWN_CHILD"})
+      env.set(v, std::nullopt);
+  }
+
+  std::string quotedHelper() const { return "\"" + RecordingInstrument + "\""; }
+
+  // Starts the helper and waits until it has recorded its arguments.
+  ProcessHandle startRecorded(const std::string& rest = "") {
+    const ProcessHandle h = platform.createProcess(quotedHelper() + " " + rest);
+    EXPECT_NE(h, 0u);
+    if (h != 0) EXPECT_TRUE(waitForArgs(dir.path(), platform.pidOf(h)).has_value());
+    return h;
+  }
+
+  std::size_t recordCount() const {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) n += e.path().extension() == ".args";
+    return n;
+  }
+
+  TempDir dir;
+  ScopedEnv env;
+  PosixPlatform platform;
+};
+
+TEST_F(PosixProcessTest, ProgramReceivesTheTokensOfItsCommandLine) {
+  // The program path may be written with backslashes, as stored catalog paths are.
+  const std::string linkDir = dir / "Instruments_Brantic";
+  std::filesystem::create_directory(linkDir);
+  std::filesystem::create_symlink(RecordingInstrument, linkDir + "/P@ASI.exe");
+
+  struct Case {
+    std::string line;
+    std::vector<std::string> argv;
+  };
+  const std::string h = RecordingInstrument;
+  const Case cases[] = {
+      {"\"" + dir.path() + "/Instruments_Brantic\\P@ASI.exe\" 5021 \"My Panel\" \"127.0.0.1\" \"45000\" \"1,5\" \"true\" "
+       "\"0\" \"false\" \"2\" \"224.11.5.62\"",
+       {linkDir + "/P@ASI.exe", "5021", "My Panel", "127.0.0.1", "45000", "1,5", "true", "0", "false", "2",
+        "224.11.5.62"}},
+      {"\"" + h + "\" \"a\" \"b c\" ", {h, "a", "b c"}},
+      {"\"" + h + "\" ", {h}},
+      {"\"" + h + "\" \"\" x", {h, "", "x"}},
+      {"\"" + h + "\" C:\\dir\\ \"x\\\"y\" \"a\"b\" \"c\"", {h, "C:\\dir\\", "x\"y", "ab c"}},
+      {h + " unquoted\tpath", {h, "unquoted", "path"}},
+  };
+  for (const Case& c : cases) {
+    const ProcessHandle handle = platform.createProcess(c.line);
+    ASSERT_NE(handle, 0u) << c.line;
+    const auto argv = waitForArgs(dir.path(), platform.pidOf(handle));
+    EXPECT_EQ(argv, c.argv) << c.line;
+    platform.terminateProcess(handle, 0);
+    platform.closeProcess(handle);
+  }
+}
+
+TEST_F(PosixProcessTest, ProgramStartsCleanInAGroupOfItsOwn) {
+  // State of the manager that must not leak into a started program.
+  const int leaked = open("/dev/null", O_RDONLY);  // deliberately not close-on-exec
+  ASSERT_GE(leaked, 3);
+  sigset_t block, oldMask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  sigaddset(&block, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &block, &oldMask);
+  auto oldPipe = signal(SIGPIPE, SIG_IGN);
+  auto oldHup = signal(SIGHUP, SIG_IGN);
+
+  const ProcessHandle handle = startRecorded("x");
+
+  signal(SIGHUP, oldHup);
+  signal(SIGPIPE, oldPipe);
+  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  close(leaked);
+
+  const int pid = platform.pidOf(handle);
+  EXPECT_EQ(infoValue(dir.path(), pid, "pgid"), std::to_string(pid));
+  EXPECT_EQ(infoValue(dir.path(), pid, "fds"), "0 1 2");
+  EXPECT_EQ(infoValue(dir.path(), pid, "blocked"), "");
+  EXPECT_EQ(infoValue(dir.path(), pid, "ignored"), "");
+  EXPECT_EQ(infoValue(dir.path(), pid, "cwd"), std::filesystem::current_path().string());
+  EXPECT_TRUE(platform.terminateProcess(handle, 0));
+  platform.closeProcess(handle);
+}
+
+TEST_F(PosixProcessTest, ProgramThatCannotRunGivesNoHandle) {
+  const std::string notExecutable = dir / "plain.txt";
+  std::ofstream(notExecutable) << "hello\n";
+  const std::string garbage = dir / "garbage.exe";
+  std::ofstream(garbage) << "\x01\x02\x03 not a program\n";
+  chmod(garbage.c_str(), 0755);
+
+  const std::string lines[] = {
+      "",
+      "   ",
+      "\"\" x",
+      "\"" + dir.path() + "/missing.exe\" 1 2",
+      "\"" + dir.path() + "\"",
+      "\"" + notExecutable + "\"",
+      "\"" + garbage + "\"",
+      "vantrel-no-such-program-on-path x",
+  };
+  for (const std::string& line : lines) EXPECT_EQ(platform.createProcess(line), 0u) << line;
+  EXPECT_EQ(recordCount(), 0u);
+  EXPECT_TRUE(childrenOf(getpid()).empty());
+}
+
+TEST_F(PosixProcessTest, TerminateEndsTheProcessAndCloseLeavesNoZombie) {
+  struct Case {
+    const char* env;
+    bool expectKilled;
+  };
+  const Case cases[] = {
+      {nullptr, true},
+      {"VANTREL_RECORD_IGNORE_TERM", true},
+      {"VANTREL_RECORD_EXIT", false},  // ended by itself before Stop
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env ? c.env : "plain");
+    if (c.env) env.set(c.env, "1");
+    const ProcessHandle handle = startRecorded();
+    const int pid = platform.pidOf(handle);
+    if (!c.expectKilled) {
+      // Still held: a zombie, so its number cannot be handed out again.
+      ASSERT_TRUE(waitUntil([&] { return processState(pid) == 'Z'; }, 2000));
+    }
+    EXPECT_EQ(platform.terminateProcess(handle, 0), c.expectKilled);
+    EXPECT_TRUE(waitUntil([&] { return isDead(pid); }, 1000));
+    EXPECT_FALSE(platform.terminateProcess(handle, 0));  // already ended
+    platform.closeProcess(handle);
+    EXPECT_TRUE(waitUntil([&] { return isGone(pid); }, 1000));
+    EXPECT_FALSE(platform.terminateProcess(handle, 0));  // let go of
+    if (c.env) env.set(c.env, std::nullopt);
+  }
+  EXPECT_FALSE(platform.terminateProcess(0, 0));
+  EXPECT_FALSE(platform.terminateProcess(999999, 0));
+  EXPECT_TRUE(childrenOf(getpid()).empty());
+}
+
+TEST_F(PosixProcessTest, TerminateAlsoEndsWhatTheProgramStarted) {
+  env.set("VANTREL_RECORD_SPAWN_CHILD", "1");
+  for (bool leaderExits : {false, true}) {
+    SCOPED_TRACE(leaderExits ? "program already ended" : "program running");
+    env.set("VANTREL_RECORD_EXIT", leaderExits ? std::optional<std::string>("1") : std::nullopt);
+    const ProcessHandle handle = startRecorded();
+    const int pid = platform.pidOf(handle);
+    const auto childText = readFile(dir / (std::to_string(pid) + ".child"));
+    ASSERT_TRUE(childText.has_value());
+    const int grandchild = std::stoi(*childText);
+    if (leaderExits) ASSERT_TRUE(waitUntil([&] { return processState(pid) == 'Z'; }, 2000));
+    ASSERT_FALSE(isDead(grandchild));
+
+    EXPECT_EQ(platform.terminateProcess(handle, 0), !leaderExits);
+    // The orphan is reaped by whoever adopts it; dead is what counts here.
+    EXPECT_TRUE(waitUntil([&] { return isDead(grandchild); }, 1000));
+    platform.closeProcess(handle);
+    EXPECT_TRUE(waitUntil([&] { return isGone(pid); }, 1000));
+  }
+}
+
+TEST_F(PosixProcessTest, FiftyProcessesAreGoneWithinASecondOfStop) {
+  std::vector<ProcessHandle> handles;
+  std::vector<int> pids;
+  for (int i = 0; i < 50; ++i) {
+    const ProcessHandle h = platform.createProcess(quotedHelper() + " \"" + std::to_string(i) + "\"");
+    ASSERT_NE(h, 0u);
+    handles.push_back(h);
+    pids.push_back(platform.pidOf(h));
+  }
+  ASSERT_TRUE(waitUntil([&] { return recordCount() == 50; }, 10000));
+
+  const auto start = std::chrono::steady_clock::now();
+  for (ProcessHandle h : handles) EXPECT_TRUE(platform.terminateProcess(h, 0));
+  for (ProcessHandle h : handles) platform.closeProcess(h);
+  const bool allGone = waitUntil(
+      [&] { return std::all_of(pids.begin(), pids.end(), [](int p) { return isGone(p); }); }, 1000);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(allGone);
+  RecordProperty("stop_fifty_ms", static_cast<int>(ms));
+  std::printf("stop of 50 processes until all reaped: %lld ms\n", static_cast<long long>(ms));
+  EXPECT_TRUE(childrenOf(getpid()).empty());
+}
+
+TEST_F(PosixProcessTest, ChildLetGoWhileRunningIsReapedAfterItEnds) {
+  const ProcessHandle handle = startRecorded();
+  const int pid = platform.pidOf(handle);
+  platform.closeProcess(handle);  // lets go only: the program goes on
+  EXPECT_FALSE(isDead(pid));
+  EXPECT_FALSE(platform.terminateProcess(handle, 0));
+
+  kill(pid, SIGKILL);  // ended from outside, as a user closing it would
+  ASSERT_TRUE(waitUntil([&] { return processState(pid) == 'Z'; }, 1000));
+  // The next use of the platform reaps it.
+  const ProcessHandle other = startRecorded();
+  EXPECT_TRUE(isGone(pid));
+  platform.terminateProcess(other, 0);
+  platform.closeProcess(other);
+}
+
+TEST(PosixPlatformLifetime, DestructorReapsEndedChildrenAndKillsNothing) {
+  TempDir dir;
+  ScopedEnv env;
+  env.set("VANTREL_RECORD_DIR", dir.path());
+  env.set("VANTREL_RECORD_EXIT", std::nullopt);
+  int killedPid = 0, runningPid = 0;
+  {
+    PosixPlatform platform;
+    const ProcessHandle killed = platform.createProcess("\"" + RecordingInstrument + "\"");
+    const ProcessHandle running = platform.createProcess("\"" + RecordingInstrument + "\"");
+    killedPid = platform.pidOf(killed);
+    runningPid = platform.pidOf(running);
+    ASSERT_TRUE(waitForArgs(dir.path(), runningPid).has_value());
+    EXPECT_TRUE(platform.terminateProcess(killed, 0));
+    ASSERT_TRUE(waitUntil([&] { return processState(killedPid) == 'Z'; }, 1000));
+  }
+  EXPECT_TRUE(isGone(killedPid));
+  EXPECT_FALSE(isDead(runningPid));
+  kill(runningPid, SIGKILL);
+  waitUntil([&] { return processState(runningPid) == 'Z'; }, 1000);
+  waitpid(runningPid, nullptr, 0);  // the test's own clean-up of the child it left running
+}
+
+}  // namespace
+}  // namespace vantrel
