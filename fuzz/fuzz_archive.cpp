@@ -79,7 +79,8 @@ void importCase(const std::string& bytes) {
   fuzz::writeBytes(named, bytes);
   bool imported = false;
   try {
-    FUZZ_CHECK(importPanel(fuzz::text(dataFolder), fuzz::text(named)) == "Fuzz Panel");
+    FUZZ_CHECK(importPanel(fuzz::text(dataFolder), fuzz::text(named),
+                          [](const auto&, const auto&) { return true; }) == "Fuzz Panel");
     imported = true;
   } catch (const Error&) {
   }

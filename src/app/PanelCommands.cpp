@@ -7,6 +7,7 @@
 #include "store/InstrumentFile.h"
 #include "store/PanelFolder.h"
 #include "store/PanelSetup.h"
+#include "store/PanelWork.h"
 #include "store/TfrmPanel.h"
 #include "store/TfrmSelPanel.h"
 
@@ -91,22 +92,22 @@ void TfrmMain::aNewPanelExecute() {
   while (ui.showModal(dialog) == ModalResult::OK &&
          dialog.edPanelName.Text != TfrmPanel::NewPanelMarker) {
     const std::string name = dialog.edPanelName.Text;
-    std::error_code ec;
     // Refused before anything changes: a name no folder can hold, or another panel's.
-    std::string problem = panelNameProblem(name);
-    if (problem.empty() &&
-        (std::filesystem::exists(fsPath(panelFolderPath(IniPath, name)), ec) || ec))
-      problem = panelExistsMessage(name);
-    if (!problem.empty()) {
+    if (const std::string problem = newPanelNameProblem(IniPath, name, panelExistsMessage);
+        !problem.empty()) {
       ui.messageBox(MsgType::Error, problem, MsgButtons::OK);
       dialog.NameEditable = true;
       continue;
     }
+    // The panel appears whole or not at all; on failure the current panel stays.
+    createPanel(IniPath, name, [&](const std::string& staging) {
+      saveInstrumentFile(staging, name, InstrumentList{}, settings.MulticastGroup,
+                         settings.FlightSimPort);
+      WritePanelFiles(dialog, staging, name, ui);
+    });
     CurrentPanel = name;
     Instruments.clear();
     lvInstrumentsSelected = -1;
-    SaveInstrumentList(name);
-    WritePanelFiles(dialog, IniPath, name, ui);
     ReadPanelFile(IniPath, name, CurrentPanel, Panel);
     DocumentName = CurrentPanel;
     break;
@@ -118,25 +119,19 @@ void TfrmMain::aCopyPanelExecute() {
   if (Instruments.empty()) return;
   std::string newName;
   if (!ui.inputBox("Enter new Panel Name", "Panel Name", newName) || newName.empty()) return;
-  if (const std::string problem = panelNameProblem(newName); !problem.empty()) {
+  if (const std::string problem = newPanelNameProblem(IniPath, newName, panelExistsMessage);
+      !problem.empty()) {
     ui.messageBox(MsgType::Error, problem, MsgButtons::OK);
     return;
   }
-  const std::string source = panelFolderPath(IniPath, CurrentPanel);
-  const std::string target = panelFolderPath(IniPath, newName);
   std::error_code ec;
-  if (std::filesystem::exists(fsPath(target), ec) ||
-      !std::filesystem::create_directory(fsPath(target), ec)) {
-    ui.messageBox(MsgType::Error, panelExistsMessage(newName), MsgButtons::OK);
-    return;
-  }
-  if (!std::filesystem::is_directory(fsPath(source), ec)) {
-    ui.messageBox(MsgType::Error, "Error creating Panel Folder", MsgButtons::OK);
+  if (!std::filesystem::is_directory(fsPath(panelFolderPath(IniPath, CurrentPanel)), ec)) {
+    ui.messageBox(MsgType::Error, kCopySourceMissingMessage, MsgButtons::OK);
     return;
   }
   // The copy is made from the files, so they must hold the rows as the user sees them.
   SaveInstrumentList(CurrentPanel);
-  copyPanelFiles(IniPath, CurrentPanel, newName);
+  copyPanel(IniPath, CurrentPanel, newName);
 
   CurrentPanel = newName;
   const std::string found = openExact(*this, newName, false);
@@ -157,7 +152,7 @@ void TfrmMain::aDeletePanelExecute() {
 void TfrmMain::DeletePanelFolder(const std::string& panelName) {
   Instruments.clear();
   lvInstrumentsSelected = -1;
-  removePanelFolder(IniPath, panelName);
+  deletePanel(IniPath, panelName);
   ResetPanelState(CurrentPanel, Panel);
   DocumentName.clear();
   UpdateStartAction("");

@@ -4,6 +4,7 @@
 
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "store/PanelWork.h"
 
 namespace vantrel {
 
@@ -127,6 +128,8 @@ void TfrmMain::FormCreate() {
   std::error_code ec;
   std::filesystem::create_directory(fsPath(IniPath).parent_path(), ec);
   std::filesystem::create_directory(fsPath(IniPath), ec);
+  // What a run killed in the middle of a panel command left behind.
+  removeStaleWorkFolders(IniPath);
   AppPath = programFolderPath(platform.executablePath());
   VersionNo = "2.15.1";
 

@@ -1,6 +1,7 @@
 // vantrel-panel: the panel operations of the window's Panels and Instruments groups from a
 // shell, on the same data folder and the catalog beside this program.
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "store/InstrumentFile.h"
 #include "store/PanelExchange.h"
 #include "store/PanelFolder.h"
+#include "store/PanelSetup.h"
+#include "store/PanelWork.h"
+#include "store/TfrmPanel.h"
 #include "store/TfrmSelPanel.h"
 
 namespace vantrel::cli {
@@ -44,11 +48,18 @@ Commands:
   export PANEL FILE               Export Panel: writes the panel's instrument list file, then
                                   packs the files of its folder into the archive FILE (.vnx),
                                   replacing FILE when it exists
-  import FILE                     Import Panel: unpacks the archive FILE as a new panel named
+  import [--allow-programs] FILE  Import Panel: unpacks the archive FILE as a new panel named
                                   after the file (Trainer.vnx gives Trainer, its list and panel
                                   file renamed to that name) and prints the name; an archive
                                   that is damaged, holds a path leading out of the panel
-                                  folder or holds no instrument list file leaves nothing
+                                  folder or holds no instrument list file leaves nothing.
+                                  A panel with 3rd party applications starts those programs:
+                                  it is refused, with the programs listed, unless
+                                  --allow-programs is given
+  new NAME                        New Panel: an empty panel with the panel settings that New
+                                  Panel presets
+  copy PANEL NEWNAME              Copy Panel: the files of PANEL under the name NEWNAME
+  delete PANEL                    Delete Panel: the panel folder and everything in it
 
 Each change is written to the panel's instrument list file at once. Other rows are kept as
 they are: a moved instrument is repaired when the window loads the panel.
@@ -212,8 +223,44 @@ int commandExport(Context& c, const std::string& name, const std::string& file) 
   return 0;
 }
 
-int commandImport(Context& c, const std::string& file) {
-  std::cout << importPanel(c.IniPath, file) << '\n';
+int commandImport(Context& c, const std::string& file, bool allowPrograms) {
+  const std::string name =
+      importPanel(c.IniPath, file, [&](const std::string& panel, const auto& programs) {
+        if (!allowPrograms) std::cerr << programsRefusal(panel, programs) << '\n';
+        return allowPrograms;
+      });
+  if (name.empty()) return 1;
+  std::cout << name << '\n';
+  return 0;
+}
+
+int commandNew(Context& c, const std::string& name) {
+  createPanel(c.IniPath, name, [&](const std::string& staging) {
+    saveInstrumentFile(staging, name, InstrumentList{}, c.settings.MulticastGroup,
+                       c.settings.FlightSimPort);
+    // The settings New Panel presets: a black colour background over the desktop.
+    ColorChooser colors;
+    TfrmPanel dialog(c.ui, colors);
+    dialog.edPanelName.Text = name;
+    dialog.edBGImage.Text.clear();
+    dialog.sBGColor.Color = 0;
+    WritePanelFiles(dialog, staging, name, c.ui);
+  });
+  return 0;
+}
+
+int commandCopy(Context& c, const std::string& source, const std::string& newName) {
+  LoadedPanel panel;
+  if (!load(c, source, panel)) return 1;
+  copyPanel(c.IniPath, source, newName);
+  return 0;
+}
+
+int commandDelete(Context& c, const std::string& name) {
+  std::error_code ec;
+  if (!std::filesystem::exists(fsPath(panelFolderPath(c.IniPath, name)), ec))
+    return fail("Panel " + name + " configuration is missing! - Create Panel again");
+  deletePanel(c.IniPath, name);
   return 0;
 }
 
@@ -234,6 +281,8 @@ int run(const std::vector<std::string>& args) {
   c.IniPath = dataFolderPath(platform.applicationDataFolder());
   c.AppPath = programFolderPath(platform.executablePath());
   c.settings = readSettings(programSettingsPath(c.IniPath, c.AppPath), c.AppPath);
+  // What a run killed in the middle of a panel command left behind.
+  removeStaleWorkFolders(c.IniPath);
 
   const std::size_t n = args.size();
   if (command == "list" && n == 1) return commandList(c);
@@ -243,7 +292,12 @@ int run(const std::vector<std::string>& args) {
   if (command == "remove" && n == 4) return commandRemove(c, args[1], args[2], args[3]);
   if (command == "reset" && n == 4) return commandReset(c, args[1], args[2], args[3]);
   if (command == "export" && n == 3) return commandExport(c, args[1], args[2]);
-  if (command == "import" && n == 2) return commandImport(c, args[1]);
+  if (command == "import" && n == 2) return commandImport(c, args[1], false);
+  if (command == "import" && n == 3 && (args[1] == "--allow-programs" || args[2] == "--allow-programs"))
+    return commandImport(c, args[1] == "--allow-programs" ? args[2] : args[1], true);
+  if (command == "new" && n == 2) return commandNew(c, args[1]);
+  if (command == "copy" && n == 3) return commandCopy(c, args[1], args[2]);
+  if (command == "delete" && n == 2) return commandDelete(c, args[1]);
   return usage();
 }
 

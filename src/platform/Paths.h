@@ -1,5 +1,6 @@
 #pragma once
 // Paths as the program keeps them, and the moment they touch the file system.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,6 +43,18 @@ void writeFileAtomic(const std::string& path, const std::string& bytes);
 // has; they are left out of Copy Panel, Export and Send To.
 extern const char* const kSaveTempPrefix;
 bool isSaveTempName(const std::string& name);
+// Whole-folder work (a panel being built, copied, imported or deleted) goes through a
+// folder of its own beside its destination and one rename.
+// Renames the folder from to the free name to in the same folder; never replaces anything
+// already at to. False when to exists or the rename cannot be made.
+bool renameFolderNoReplace(const std::string& from, const std::string& to);
+// Removes folder and everything below it. A link (or junction) is removed as a link and
+// never entered, so nothing outside folder is touched; what cannot be removed stays.
+void removeFolderTree(const std::string& folder);
+// The number of this process, and whether the process of that number has ended (one that
+// runs, or that we may not look at, has not).
+std::int64_t ownProcessId();
+bool processHasEnded(std::int64_t pid);
 // Whole file as bytes; nullopt when it cannot be read.
 bool readFileBytes(const std::string& path, std::string& bytes);
 

@@ -1,8 +1,6 @@
 #include "store/PanelExchange.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "platform/Error.h"
@@ -11,6 +9,7 @@
 #include "store/IniFile.h"
 #include "store/InstrumentFile.h"
 #include "store/PanelFolder.h"
+#include "store/PanelWork.h"
 
 namespace vantrel {
 
@@ -23,22 +22,6 @@ fs::path hostFs(const std::string& host) { return fs::path(std::u8string(host.be
 std::string text(const fs::path& p) {
   const std::u8string u8 = p.u8string();
   return std::string(u8.begin(), u8.end());
-}
-
-// A new, empty folder in the data folder for an import in progress. Its name never
-// matches "Panel_*", so no panel list or lookup sees it.
-fs::path makeImportFolder(const std::string& iniPath) {
-  static std::mt19937_64 random{std::random_device{}()};
-  const fs::path data = fsPath(iniPath);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    const fs::path folder = data / ("~Import_" + std::string(suffix));
-    std::error_code ec;
-    if (fs::create_directory(folder, ec)) return folder;
-    if (ec) break;
-  }
-  throw writeError(joinPath(iniPath, "~Import_"));
 }
 
 // The first instrument list file in folder, by the enumeration's order; empty when none.
@@ -104,26 +87,49 @@ std::string noPanelInArchiveMessage(const std::string& archivePath) {
   return "No Panel in " + archivePath + " - it holds no instrument list file";
 }
 
-std::string importPanel(const std::string& iniPath, const std::string& archivePath) {
+std::string importPanel(const std::string& iniPath, const std::string& archivePath,
+                        const ProgramCheck& allowPrograms) {
   const std::string name = importedPanelName(archivePath);
   // The file name becomes a folder name: one that cannot be a panel's is refused here.
-  if (!isValidPanelName(name)) throw Error(invalidPanelNameMessage(name));
-  const fs::path target = fsPath(panelFolderPath(iniPath, name));
-  std::error_code ec;
-  if (fs::exists(target, ec) || ec) throw Error(importExistsMessage(name));
+  if (name.empty()) throw Error(invalidPanelNameMessage(name));
+  if (std::string problem = newPanelNameProblem(iniPath, name, importExistsMessage);
+      !problem.empty())
+    throw Error(problem);
 
   // Unpacked aside and moved into place whole, so a failure leaves no half panel behind.
-  const fs::path folder = makeImportFolder(iniPath);
+  const fs::path folder = fsPath(makeWorkFolder(iniPath, "Import"));
   try {
     unpackAsPanel(archivePath, folder, name);
-    if (fs::exists(target, ec) || ec) throw Error(importExistsMessage(name));
-    fs::rename(folder, target, ec);
-    if (ec) throw writeError(text(target));
+    // A panel that starts programs of its own is kept only when the user says so.
+    InstrumentList list;
+    std::string problem;
+    readInstrumentFile(text(folder / hostFs(name + ".cfg")), list, problem);
+    const std::vector<InstrumentRow> programs = applicationRows(list);
+    if (!programs.empty() && !allowPrograms(name, programs)) {
+      removeFolderTree(text(folder));
+      return std::string();
+    }
+    const std::string target = panelFolderPath(iniPath, name);
+    if (!renameFolderNoReplace(text(folder), target)) {
+      std::error_code ec;
+      if (fs::exists(fsPath(target), ec) || ec) throw Error(importExistsMessage(name));
+      throw writeError(target);
+    }
   } catch (...) {
-    fs::remove_all(folder, ec);
+    removeFolderTree(text(folder));
     throw;
   }
   return name;
+}
+
+std::string programsQuestion(const std::string& name, const std::vector<InstrumentRow>& programs) {
+  return "The panel " + name + " starts these programs with it:\n\n" + programsText(programs) +
+         "\nKeep the panel and let it start these programs?";
+}
+
+std::string programsRefusal(const std::string& name, const std::vector<InstrumentRow>& programs) {
+  return "Panel " + name + " starts these programs with it:\n" + programsText(programs) +
+         "Not imported: give --allow-programs to import a panel that starts programs";
 }
 
 }  // namespace vantrel

@@ -89,8 +89,13 @@ void ReadPanelFile(const std::string& iniPath, const std::string& name, std::str
 
 void copyPanelFiles(const std::string& iniPath, const std::string& source,
                     const std::string& target) {
+  copyPanelFiles(iniPath, source, iniPath, target);
+}
+
+void copyPanelFiles(const std::string& iniPath, const std::string& source,
+                    const std::string& targetIniPath, const std::string& target) {
   const std::string from = panelFolderPath(iniPath, source);
-  const std::string to = panelFolderPath(iniPath, target);
+  const std::string to = panelFolderPath(targetIniPath, target);
   std::error_code ec;
   for (const std::string& entry : listEntries(from, "*.*")) {
     // The temporary file of a save is no part of the panel.
@@ -101,7 +106,7 @@ void copyPanelFiles(const std::string& iniPath, const std::string& source,
     std::filesystem::copy_file(fsPath(joinPath(from, entry)), fsPath(joinPath(to, copyName)),
                                std::filesystem::copy_options::overwrite_existing, ec);
   }
-  IniFile(panelFilePath(iniPath, target), FlagStyle::OneZero)
+  IniFile(panelFilePath(targetIniPath, target), FlagStyle::OneZero)
       .writeString("Config", "PanelName", target);
 }
 

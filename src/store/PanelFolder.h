@@ -35,6 +35,9 @@ void ReadPanelFile(const std::string& iniPath, const std::string& name, std::str
 // unreadable files are skipped.
 void copyPanelFiles(const std::string& iniPath, const std::string& source,
                     const std::string& target);
+// The same into the panel folder of target in the data folder targetIniPath.
+void copyPanelFiles(const std::string& iniPath, const std::string& source,
+                    const std::string& targetIniPath, const std::string& target);
 
 // Removes the files and links of the panel folder of name, then the folder when it is
 // empty. A subfolder stays and is never entered.

@@ -154,7 +154,9 @@ TEST(PanelTool, HelpDescribesEveryCommand) {
     const Result r = t.run({flag});
     EXPECT_EQ(r.status, 0);
     for (const char* word : {"list", "show PANEL", "add PANEL SET", "remove PANEL CAPTION INSTNO",
-                             "reset PANEL CAPTION INSTNO", "export PANEL FILE", "import FILE",
+                             "reset PANEL CAPTION INSTNO", "export PANEL FILE",
+                             "import [--allow-programs] FILE", "new NAME", "copy PANEL NEWNAME",
+                             "delete PANEL",
                              "when it closes"})
       EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
@@ -189,7 +191,16 @@ TEST(PanelTool, ImportPrintsTheNewPanelOrRefusesLeavingNothing) {
   PanelTool t;
   const std::string archive = t.home.file("Trainer.vnx");
   ASSERT_EQ(t.run({"export", "Cessna", archive}).status, 0);
-  const Result r = t.run({"import", archive});
+  // Cessna starts a program of its own: without leave that is said and nothing is kept.
+  const auto empty = snapshot(t.home.path());
+  const Result told = t.run({"import", archive});
+  EXPECT_EQ(told.status, 1);
+  EXPECT_EQ(told.out, "");
+  for (const char* word : {"starts these programs", "/opt/map  (parameters: -f,x)", "--allow-programs"})
+    EXPECT_NE(told.err.find(word), std::string::npos) << told.err;
+  EXPECT_EQ(snapshot(t.home.path()), empty);
+
+  const Result r = t.run({"import", "--allow-programs", archive});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Trainer\n");
   EXPECT_EQ(t.cfg("Trainer"), t.cfg("Cessna"));
@@ -208,6 +219,55 @@ TEST(PanelTool, ImportPrintsTheNewPanelOrRefusesLeavingNothing) {
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, c.err);
     EXPECT_EQ(snapshot(t.home.path()), before) << c.file;
+  }
+}
+
+// New, Copy and Delete from a shell: the ribbon's operations, whole or not at all.
+TEST(PanelTool, NewCopyAndDeleteMakeAndRemoveWholePanels) {
+  PanelTool t;
+  writeFile(t.folder("Cessna") / "Cessna.ini", "[Config]\r\nPanelName=Cessna\r\nShowBezels=0\r\n");
+  writeFile(t.folder("Cessna") / "Map.ini", "[Position]\r\nX=1\r\n");
+
+  Result r = t.run({"new", "Glider"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  auto made = snapshot(t.folder("Glider"));
+  EXPECT_EQ(made.size(), 3u);
+  EXPECT_EQ(made["Glider.cfg"], "");
+  EXPECT_NE(made["Glider.ini"].find("[Config]\r\nPanelName=Glider\r\n"), std::string::npos);
+  EXPECT_NE(made["Scrimlay.ini"].find("[Settings]\r\nType="), std::string::npos);
+
+  r = t.run({"copy", "Cessna", "Jet"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(snapshot(t.folder("Jet")),
+            (std::map<std::string, std::string>{{"Jet.cfg", t.cfg("Cessna")},
+                                                {"Jet.ini", "[Config]\r\nPanelName=Jet\r\nShowBezels=0\r\n"},
+                                                {"Map.ini", "[Position]\r\nX=1\r\n"}}));
+  EXPECT_EQ(t.run({"list"}).out, "Baron\nCessna\nGlider\nJet\n");
+
+  // Delete takes the folder whole, a subfolder included.
+  writeFile(t.folder("Jet") / "sub" / "x.txt", "x");
+  r = t.run({"delete", "Jet"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(t.folder("Jet")));
+
+  const auto before = snapshot(t.home.path());
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refusals[] = {
+      {{"new", "Glider"}, "Panel Glider already exists! - Choose a different name\n"},
+      {{"copy", "Cessna", "Baron"}, "Panel Baron already exists! - Choose a different name\n"},
+      {{"copy", "Nowhere", "X"}, "Panel Nowhere configuration is missing! - Create Panel again\n"},
+      {{"new", " Glider"}, "Invalid panel name: ' Glider' - a panel name cannot begin or end with a blank\n"},
+      {{"copy", "Cessna", "Glider "}, "Invalid panel name: 'Glider ' - a panel name cannot begin or end with a blank\n"},
+      {{"delete", "Nowhere"}, "Panel Nowhere configuration is missing! - Create Panel again\n"},
+  };
+  for (const auto& c : refusals) {
+    r = t.run(c.args);
+    EXPECT_EQ(r.status, 1) << testing::PrintToString(c.args);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(snapshot(t.home.path()), before) << testing::PrintToString(c.args);
   }
 }
 

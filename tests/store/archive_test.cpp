@@ -243,7 +243,7 @@ TEST_P(HostileImport, IsRefusedAndLeavesEverythingAsItWas) {
   writeFile(archive, cfgRecord() + c.archive);
   const auto before = snapshot(root.path());
   try {
-    importPanel(data.string(), archive);
+    importPanel(data.string(), archive, [](const auto&, const auto&) { return true; });
     FAIL() << "imported";
   } catch (const Error& e) {
     if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message);

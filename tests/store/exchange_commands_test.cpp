@@ -189,6 +189,40 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NoNameAtAll", ".vnx", kCfg, invalidPanelNameMessage("")}),
     [](const auto& info) { return info.param.what; });
 
+// A panel with application rows starts programs of the archive's choosing: the user sees
+// them with their parameters and decides; No keeps nothing.
+TEST(ImportPanel, PanelThatStartsProgramsIsKeptOnlyWhenTheUserSaysYes) {
+  const std::string rows =
+      "\"Map\",\"App\",\"/opt/map\",\"Y\",\"-f,x\",\"\",\"\",\"\"\r\n" + line("ASI") +
+      "\"Tool\",\"App\",\"C:\\Tools\\tool.cmd\",\"N\",\"\",\"\",\"\",\"\"\r\n";
+  const std::string question =
+      "The panel Tools starts these programs with it:\n\n"
+      "/opt/map  (parameters: -f,x)\nC:\\Tools\\tool.cmd\n"
+      "\nKeep the panel and let it start these programs?";
+  for (const ModalResult answer : {ModalResult::No, ModalResult::Yes}) {
+    Machine f;
+    const std::string archive = f.home.write("in/Tools.vnx", goodRecord("", "Other.cfg", rows) +
+                                                                 goodRecord("", "Other.ini", "[Config]\r\n"));
+    const auto before = snapshot(f.data());
+    f.ui.expectOpenFile(archive);
+    f.ui.expectMessage(question, answer);
+    f.m->execute("aImport");
+    f.ui.verifyDone();
+    EXPECT_EQ(f.ui.messages.at(0).type, MsgType::Confirmation);
+    EXPECT_EQ(f.ui.messages.at(0).buttons, MsgButtons::YesNo);
+    EXPECT_FALSE(f.ui.busy);
+    if (answer == ModalResult::No) {
+      EXPECT_EQ(snapshot(f.data()), before);
+      EXPECT_EQ(f.m->CurrentPanel, "Cessna 172");
+      EXPECT_EQ(f.m->Instruments.size(), 1u);
+    } else {
+      EXPECT_EQ(readFile(f.data() / "Panel_Tools" / "Tools.cfg"), rows);
+      EXPECT_EQ(f.m->CurrentPanel, "Tools");
+      EXPECT_EQ(f.m->Instruments.size(), 3u);
+    }
+  }
+}
+
 TEST(ImportPanel, CancelledDialogChangesNothing) {
   Machine f;
   f.ui.expectOpenFile(std::nullopt);

@@ -7,6 +7,7 @@
 #include "store/PanelFolder.h"
 #include "store/TfrmPanel.h"
 #include "store/TfrmSelPanel.h"
+#include "support/ArchiveBytes.h"
 #include "support/MainFixture.h"
 
 namespace vantrel::test {
@@ -293,7 +294,7 @@ TEST(CopyPanel, RefusalsChangeNothing) {
   }
 }
 
-TEST(CopyPanel, EmptyListAsksNothingAndMissingSourceLeavesTheEmptyFolder) {
+TEST(CopyPanel, EmptyListAsksNothingAndMissingSourceLeavesNothing) {
   PanelsFixture f;
   f.m->Instruments.clear();
   f.m->execute("aCopyPanel");
@@ -304,7 +305,7 @@ TEST(CopyPanel, EmptyListAsksNothingAndMissingSourceLeavesTheEmptyFolder) {
   f.ui.expectInput("B");
   f.ui.expectMessage("Error creating Panel Folder");
   f.m->execute("aCopyPanel");
-  EXPECT_EQ(entries(f.data() / "Panel_B"), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(f.data() / "Panel_B"));
   EXPECT_EQ(f.m->CurrentPanel, "Gone");
 }
 
@@ -346,7 +347,9 @@ TEST(DeletePanel, YesRemovesTheFolderAndLeavesNoPanel) {
   EXPECT_FALSE(fs::exists(f.data() / "Panel_A"));
 }
 
-TEST(DeletePanel, FolderWithASubfolderLosesItsFilesOnly) {
+// A panel is deleted whole, a subfolder (an imported panel may hold one) included: a
+// folder left with only its subfolder would stay listed as a panel that cannot load.
+TEST(DeletePanel, FolderWithASubfolderGoesWhole) {
   PanelsFixture f;
   const fs::path a = f.data() / "Panel_A";
   writeFile(a / "Scrimlay.ini", "x");
@@ -354,8 +357,8 @@ TEST(DeletePanel, FolderWithASubfolderLosesItsFilesOnly) {
   writeFile(a / "keep" / "inside.txt", "x");
   f.ui.expectMessage("Confirm to delete panel", ModalResult::Yes);
   f.m->execute("aDeletePanel");
-  EXPECT_EQ(entries(a), std::vector<std::string>{"keep"});
-  EXPECT_TRUE(fs::exists(a / "keep" / "inside.txt"));
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_EQ(entries(f.data()), std::vector<std::string>{"vantrel.ini"});
   EXPECT_EQ(f.m->CurrentPanel, "");
 }
 
@@ -393,7 +396,7 @@ TEST(NewPanel, CancelUnchangedMarkerAndRefusedNamesCreateNothing) {
         Refusal{"A", "Panel A already exists! - Choose a different name"},
         Refusal{"", "The panel name is empty - Enter a name for the panel"},
         Refusal{"x:y", "Invalid panel name: x:y" + invalid},
-        Refusal{"Trailing ", "Invalid panel name: Trailing " + invalid},
+        Refusal{"Trailing ", "Invalid panel name: 'Trailing ' - a panel name cannot begin or end with a blank"},
         Refusal{std::string(100, 'x'), "Panel name too long - a panel name can have at most 99 characters"},
         // 70 characters of three bytes each: listed whole, but more than a file name holds
         // with the panel's prefixes and the temporary name of a save.
@@ -447,6 +450,64 @@ TEST(NewPanel, RefusedNameReturnsToTheDialogWithEverythingChosen) {
   EXPECT_TRUE(f.m->Panel.EnableLighting);
   EXPECT_FALSE(f.m->Panel.ShowBezels);
   EXPECT_TRUE(fs::exists(f.data() / "Panel_Night" / "Night.cfg"));
+}
+
+}  // namespace
+}  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+// A name with a blank at either end, or one that differs from a panel's only by such
+// blanks, would make a second folder that looks like the first; New, Copy and Import
+// refuse it and change nothing.
+struct BlankCase {
+  std::string command;   // aNewPanel, aCopyPanel or aImport
+  std::string name;
+  std::string existing;  // a panel there beforehand, or empty
+  std::string message;
+};
+
+std::string edgeBlank(const std::string& name) {
+  return "Invalid panel name: '" + name + "' - a panel name cannot begin or end with a blank";
+}
+std::string onlyBlanks(const std::string& name, const std::string& other) {
+  return "Panel '" + name + "' differs from the panel '" + other + "' only by blanks - Choose a different name";
+}
+
+TEST(PanelNames, BlankAtEitherEndOrOnlyBlanksApartAreRefusedByNewCopyAndImport) {
+  const std::string nbsp = "\xC2\xA0";
+  const BlankCase cases[] = {
+      {"aNewPanel", " lead", "", edgeBlank(" lead")},
+      {"aNewPanel", "lead ", "", edgeBlank("lead ")},
+      {"aNewPanel", nbsp + "lead", "", edgeBlank(nbsp + "lead")},
+      {"aNewPanel", "lead", " lead", onlyBlanks("lead", " lead")},
+      {"aCopyPanel", " lead", "", edgeBlank(" lead")},
+      {"aCopyPanel", "lead", "lead" + nbsp, onlyBlanks("lead", "lead" + nbsp)},
+      {"aImport", " lead", "", edgeBlank(" lead")},
+      {"aImport", "lead", "  lead", onlyBlanks("lead", "  lead")},
+  };
+  for (const BlankCase& c : cases) {
+    PanelsFixture f;
+    if (!c.existing.empty()) f.panel(c.existing, "");
+    const std::string archive = f.home.write("in/" + c.name + ".vnx", goodRecord("", "X.cfg", ""));
+    const auto before = entries(f.data());
+    if (c.command == "aNewPanel") {
+      f.answerNew(c.name);
+      f.ui.expectMessage(c.message);
+      f.ui.expectModal([](TForm&) { return ModalResult::Cancel; });
+    } else if (c.command == "aCopyPanel") {
+      f.ui.expectInput(c.name);
+      f.ui.expectMessage(c.message);
+    } else {
+      f.ui.expectOpenFile(archive);
+      f.ui.expectMessage(c.message);
+    }
+    f.m->execute(c.command);
+    f.ui.verifyDone();
+    EXPECT_EQ(entries(f.data()), before) << c.command << " '" << c.name << "'";
+    EXPECT_EQ(f.m->CurrentPanel, "A");
+  }
 }
 
 }  // namespace

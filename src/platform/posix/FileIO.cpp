@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,13 +67,73 @@ void removeStaleTemps(const std::string& folder) {
     char* end = nullptr;
     const long pid = std::strtol(rest.c_str(), &end, 10);
     if (end == rest.c_str() || pid <= 0 || pid == ::getpid()) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    if (!processHasEnded(pid)) continue;
     ::unlinkat(::dirfd(dir), name.c_str(), 0);
   }
   ::closedir(dir);
 }
 
+// Removes what lies in the open folder dir, then closes it. Links are removed, never
+// followed; deeper than depth levels nothing is entered.
+void removeContents(int dir, int depth) {
+  DIR* d = ::fdopendir(dir);
+  if (!d) {
+    ::close(dir);
+    return;
+  }
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth <= 0) continue;
+      const int sub = ::openat(::dirfd(d), name.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) continue;
+      removeContents(sub, depth - 1);
+      ::unlinkat(::dirfd(d), name.c_str(), AT_REMOVEDIR);
+    } else {
+      ::unlinkat(::dirfd(d), name.c_str(), 0);
+    }
+  }
+  ::closedir(d);
+}
+
 }  // namespace
+
+bool renameFolderNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  // A file system without the no-replace rename: look first (rename would replace an
+  // empty folder).
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT) return false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void removeFolderTree(const std::string& folder) {
+  constexpr int kMaxDepth = 64;
+  // Entries removed while the folder was read may have hidden others: a second pass.
+  for (int pass = 0; pass < 2; ++pass) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) break;
+    removeContents(dir, kMaxDepth);
+    if (::rmdir(folder.c_str()) == 0) return;
+  }
+  // A link in the place of the folder is removed as the link.
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(folder.c_str());
+}
+
+std::int64_t ownProcessId() { return ::getpid(); }
+
+bool processHasEnded(std::int64_t pid) {
+  if (pid <= 0 || pid > INT_MAX) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 
 void writeFileAtomic(const std::string& path, const std::string& bytes) {
   static std::atomic<unsigned> counter{0};

@@ -51,20 +51,66 @@ void removeStaleTemps(const std::string& folder) {
     char* end = nullptr;
     const unsigned long pid = std::strtoul(rest.c_str(), &end, 10);
     if (end == rest.c_str() || pid == 0 || pid == GetCurrentProcessId()) continue;
-    HANDLE writer = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (writer != nullptr) {
-      const bool running = WaitForSingleObject(writer, 0) == WAIT_TIMEOUT;
-      CloseHandle(writer);
-      if (running) continue;
-    } else if (GetLastError() != ERROR_INVALID_PARAMETER) {
-      continue;  // a process we may not look at is still a process
-    }
+    if (!processHasEnded(static_cast<std::int64_t>(pid))) continue;
     DeleteFileW(widePath(joinPath(folder, name)).c_str());
   } while (FindNextFileW(find, &found));
   FindClose(find);
 }
 
+// Removes what lies in folder. A junction or link is removed as such, never entered;
+// deeper than depth levels nothing is entered.
+void removeContents(const std::string& folder, int depth) {
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(widePath(joinPath(folder, "*")).c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = win32::narrow(found.cFileName);
+    if (name == "." || name == "..") continue;
+    const std::string path = joinPath(folder, name);
+    const std::wstring wide = widePath(path);
+    const DWORD a = found.dwFileAttributes;
+    if (a & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
+    if (a & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        if (depth <= 0) continue;
+        removeContents(path, depth - 1);
+      }
+      RemoveDirectoryW(wide.c_str());
+    } else {
+      DeleteFileW(wide.c_str());
+    }
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
 }  // namespace
+
+bool renameFolderNoReplace(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING nothing at to is ever replaced.
+  return MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), 0) != 0;
+}
+
+void removeFolderTree(const std::string& folder) {
+  const std::wstring wide = widePath(folder);
+  const DWORD a = GetFileAttributesW(wide.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return;
+  if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) removeContents(folder, 64);
+  RemoveDirectoryW(wide.c_str());
+}
+
+std::int64_t ownProcessId() { return static_cast<std::int64_t>(GetCurrentProcessId()); }
+
+bool processHasEnded(std::int64_t pid) {
+  if (pid <= 0 || pid > 0xFFFFFFFFll) return false;
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process != nullptr) {
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return !running;
+  }
+  // A process we may not look at is still a process.
+  return GetLastError() == ERROR_INVALID_PARAMETER;
+}
 
 void writeFileAtomic(const std::string& path, const std::string& bytes) {
   static std::atomic<unsigned> counter{0};
