@@ -22,6 +22,12 @@ const std::string kHex = "0123456789abcdef";
 // A process number no system hands out.
 const std::string kGonePid = "999999999";
 
+// Writes a file, making its folders first.
+void put(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  writeFile(file, bytes);
+}
+
 std::string message(const std::function<void()>& work) {
   try {
     work();
@@ -57,10 +63,10 @@ TEST(WorkFolders, StartRemovesOnlyLeftoversOfOurNamingWhoseRunIsOver) {
   };
   for (const auto& c : cases) {
     if (c.folder) {
-      writeFile(data / c.name / "A.cfg", "x");
-      writeFile(data / c.name / "sub" / "deep.txt", "x");
+      put(data / c.name / "A.cfg", "x");
+      put(data / c.name / "sub" / "deep.txt", "x");
     } else {
-      writeFile(data / c.name, "a file");
+      put(data / c.name, "a file");
     }
   }
   // The window's start; vantrel-panel's runs the same removal.
@@ -73,7 +79,7 @@ TEST(WorkFolders, StartRemovesOnlyLeftoversOfOurNamingWhoseRunIsOver) {
 TEST(WorkFolders, LinksAreNeverFollowedOutOfTheDataFolder) {
   TempDir home, outside;
   const fs::path data = home.path() / "data";
-  writeFile(outside.path() / "keep" / "precious.txt", "x");
+  put(outside.path() / "keep" / "precious.txt", "x");
   // A link of our naming, and a leftover holding links to a folder and a file outside.
   fs::create_directories(data);
   fs::create_directory_symlink(outside.path() / "keep", data / ("~Copy_" + kGonePid + "_" + kHex));
@@ -88,8 +94,8 @@ TEST(WorkFolders, LinksAreNeverFollowedOutOfTheDataFolder) {
 
   // Delete takes a panel folder that holds a subfolder and links whole, links unfollowed.
   const fs::path panel = data / "Panel_A";
-  writeFile(panel / "A.cfg", "");
-  writeFile(panel / "sub" / "inside.txt", "x");
+  put(panel / "A.cfg", "");
+  put(panel / "sub" / "inside.txt", "x");
   fs::create_directory_symlink(outside.path() / "keep", panel / "sub" / "linked");
   deletePanel(data.string(), "A");
   EXPECT_FALSE(fs::exists(fs::symlink_status(panel)));
@@ -99,8 +105,9 @@ TEST(WorkFolders, LinksAreNeverFollowedOutOfTheDataFolder) {
   deletePanel(data.string(), "B");
   EXPECT_FALSE(fs::exists(fs::symlink_status(data / "Panel_B")));
   EXPECT_EQ(readFile(outside.path() / "keep" / "precious.txt"), "x");
-  EXPECT_EQ(snapshot(data), (std::map<std::string, std::string>{
-                                {"~Copy_" + kGonePid + "_" + kHex, "<folder>"}}));
+  std::vector<std::string> remaining;
+  for (const auto& e : fs::directory_iterator(data)) remaining.push_back(e.path().filename().string());
+  EXPECT_EQ(remaining, std::vector<std::string>{"~Copy_" + kGonePid + "_" + kHex});
 }
 #endif
 
@@ -110,10 +117,10 @@ TEST(WorkFolders, RenameIntoPlaceNeverReplacesAPanel) {
   for (const bool empty : {true, false}) {
     TempDir data;
     const std::string iniPath = data.str();
-    writeFile(data.path() / "Panel_S" / "S.cfg", "\"Row\",\"47000\",\"x\",\"Y\",\"g\",\"p\",\"1\",\"1\"\r\n");
+    put(data.path() / "Panel_S" / "S.cfg", "\"Row\",\"47000\",\"x\",\"Y\",\"g\",\"p\",\"1\",\"1\"\r\n");
     auto appear = [&](const std::string& name) {
       fs::create_directories(data.path() / ("Panel_" + name));
-      if (!empty) writeFile(data.path() / ("Panel_" + name) / "theirs.txt", "theirs");
+      if (!empty) put(data.path() / ("Panel_" + name) / "theirs.txt", "theirs");
     };
     EXPECT_EQ(message([&] {
                 createPanel(iniPath, "N", [&](const std::string& staging) {
@@ -123,7 +130,7 @@ TEST(WorkFolders, RenameIntoPlaceNeverReplacesAPanel) {
               }),
               panelExistsMessage("N"));
     // The copy's source is read while the target appears.
-    writeFile(data.path() / "Panel_S" / "S.ini", "[Config]\r\nPanelName=S\r\n");
+    put(data.path() / "Panel_S" / "S.ini", "[Config]\r\nPanelName=S\r\n");
     const auto source = snapshot(data.path() / "Panel_S");
     createPanel(iniPath, "C", [&](const std::string&) {});  // a panel C is there first
     EXPECT_EQ(message([&] { copyPanel(iniPath, "S", "C"); }), panelExistsMessage("C"));

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -132,16 +133,36 @@ TEST(Stress, ListedPanelsAreWholeAfterKillsDuringPanelCommands) {
   const fs::path data = home.path() / "Quorvane" / "Dexalune";
   const std::string iniPath = data.string();
   const auto source = sourceFiles();
+  fs::create_directories(data / ("Panel_" + kSource));
   for (const auto& [file, bytes] : source) writeFile(data / ("Panel_" + kSource) / file, bytes);
   // The archive an import unpacks, copied under each new panel's name.
   const fs::path archive = home.path() / "in" / (kSource + ".vnx");
   fs::create_directories(archive.parent_path());
   writePanelArchive(iniPath, kSource, archive.string());
 
+  // How long whole commands take here, so the kills spread from before the program has
+  // started to past the end of most commands.
+  auto runWhole = [](const std::vector<std::string>& args) {
+    const auto start = Clock::now();
+    const pid_t pid = startPanelTool(args);
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+  };
+  const fs::path calibration = archive.parent_path() / "Calibration.vnx";
+  fs::copy_file(archive, calibration);
+  long long longest = 0;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"new", "Calibration"}, {"delete", "Calibration"}, {"copy", kSource, "Calibration"},
+           {"delete", "Calibration"}, {"import", calibration.string()}, {"delete", "Calibration"}})
+    longest = std::max(longest, static_cast<long long>(runWhole(args)));
+  fs::remove(calibration);
+  ASSERT_FALSE(fs::exists(data / "Panel_Calibration"));
+  const int spanUs = static_cast<int>(std::min<long long>(longest * 13 / 10, 150000));
+
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
-  // Up to 12 ms: from before the program has started to past the end of most commands.
-  std::uniform_int_distribution<int> delayUs(0, 12000);
+  std::uniform_int_distribution<int> delayUs(0, spanUs);
   const int wanted = 250;
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   int kills = 0, finished = 0, tornPanels = 0, strayEntries = 0, killsLeavingWork = 0, sourceHurt = 0;
@@ -156,6 +177,7 @@ TEST(Stress, ListedPanelsAreWholeAfterKillsDuringPanelCommands) {
     // Delete keeps the folder small; otherwise any of the four.
     const int op = others.size() > 6 ? 2 : static_cast<int>(random() % 4);
     std::vector<std::string> args;
+    fs::path importFile;
     const std::string name = std::string("NCDI").substr(static_cast<std::size_t>(op), 1) + std::to_string(round);
     if (op == 0) args = {"new", name};
     if (op == 1) args = {"copy", kSource, name};
@@ -164,9 +186,9 @@ TEST(Stress, ListedPanelsAreWholeAfterKillsDuringPanelCommands) {
       args = {"delete", others[random() % others.size()]};
     }
     if (op == 3) {
-      const fs::path named = archive.parent_path() / (name + ".vnx");
-      fs::copy_file(archive, named, fs::copy_options::overwrite_existing);
-      args = {"import", named.string()};
+      importFile = archive.parent_path() / (name + ".vnx");
+      fs::copy_file(archive, importFile, fs::copy_options::overwrite_existing);
+      args = {"import", importFile.string()};
     }
 
     const pid_t pid = startPanelTool(args);
@@ -177,6 +199,7 @@ TEST(Stress, ListedPanelsAreWholeAfterKillsDuringPanelCommands) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ++kills;
     if (WIFEXITED(status)) ++finished;
+    if (!importFile.empty()) fs::remove(importFile);
 
     auto bad = [&](int& counter, const std::string& what) {
       if (++counter <= 5) ADD_FAILURE() << what << " after kill " << kills << " (seed " << seed << ")";
@@ -223,7 +246,7 @@ TEST(Stress, ListedPanelsAreWholeAfterKillsDuringPanelCommands) {
             << ", kills leaving a work folder " << killsLeavingWork << ", work folders at the end "
             << leftBefore.size() << ", torn panels " << tornPanels << ", whole panels seen after kills (new/copy/import) "
             << madeBy["N"] << "/" << madeBy["C"] << "/" << madeBy["I"]
-            << " (seed " << seed << ")" << std::endl;
+            << ", longest whole command " << longest / 1000.0 << " ms (seed " << seed << ")" << std::endl;
   ::testing::Test::RecordProperty("kills", kills);
   ::testing::Test::RecordProperty("torn_panels", tornPanels);
   ::testing::Test::RecordProperty("kills_leaving_work", killsLeavingWork);
