@@ -63,7 +63,17 @@ void TfrmMain::aEditSettingsExecute() {
   TfrmPanel dialog(ui, ColorDialog);
   dialog.fillMonitorList(MonitorCount);
   LoadPanelSetup(dialog, IniPath, name);
-  if (ui.showModal(dialog) == ModalResult::OK) {
+  // A refused entry returns to the dialog, with nothing written and every entry still there.
+  bool confirmed = false;
+  while (ui.showModal(dialog) == ModalResult::OK) {
+    const std::string problem = panelSetupProblem(dialog, IniPath, name);
+    if (problem.empty()) {
+      confirmed = true;
+      break;
+    }
+    ui.messageBox(MsgType::Error, problem, MsgButtons::OK);
+  }
+  if (confirmed) {
     try {
       WritePanelFiles(dialog, IniPath, name, ui);
     } catch (...) {
@@ -97,6 +107,7 @@ void TfrmMain::aNewPanelExecute() {
     if (problem.empty() &&
         (std::filesystem::exists(fsPath(panelFolderPath(IniPath, name)), ec) || ec))
       problem = panelExistsMessage(name);
+    if (problem.empty()) problem = panelSetupProblem(dialog, IniPath, name);
     if (!problem.empty()) {
       ui.messageBox(MsgType::Error, problem, MsgButtons::OK);
       dialog.NameEditable = true;
