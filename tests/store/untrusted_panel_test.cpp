@@ -113,7 +113,7 @@ struct Machine {
     m->execute("aSendToMonitor");
     m->execute("aEditSettings");
     m->execute("aExport");
-    while (!m->Instruments.empty()) {
+    for (std::size_t n = m->Instruments.size(); n > 0; --n) {
       m->lvInstrumentsSelected = 0;
       m->execute("aDeleteInstrument");
     }
