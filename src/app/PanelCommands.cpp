@@ -64,7 +64,17 @@ void TfrmMain::aEditSettingsExecute() {
   TfrmPanel dialog(ui, ColorDialog);
   dialog.fillMonitorList(MonitorCount);
   LoadPanelSetup(dialog, IniPath, name);
-  if (ui.showModal(dialog) == ModalResult::OK) {
+  // A refused entry returns to the dialog, with nothing written and every entry still there.
+  bool confirmed = false;
+  while (ui.showModal(dialog) == ModalResult::OK) {
+    const std::string problem = panelSetupProblem(dialog, IniPath, name);
+    if (problem.empty()) {
+      confirmed = true;
+      break;
+    }
+    ui.messageBox(MsgType::Error, problem, MsgButtons::OK);
+  }
+  if (confirmed) {
     try {
       WritePanelFiles(dialog, IniPath, name, ui);
     } catch (...) {
@@ -93,8 +103,9 @@ void TfrmMain::aNewPanelExecute() {
          dialog.edPanelName.Text != TfrmPanel::NewPanelMarker) {
     const std::string name = dialog.edPanelName.Text;
     // Refused before anything changes: a name no folder can hold, or another panel's.
-    if (const std::string problem = newPanelNameProblem(IniPath, name, panelExistsMessage);
-        !problem.empty()) {
+    std::string problem = newPanelNameProblem(IniPath, name, panelExistsMessage);
+    if (problem.empty()) problem = panelSetupProblem(dialog, IniPath, name);
+    if (!problem.empty()) {
       ui.messageBox(MsgType::Error, problem, MsgButtons::OK);
       dialog.NameEditable = true;
       continue;

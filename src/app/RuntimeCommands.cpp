@@ -105,7 +105,15 @@ void TfrmMain::aStartPanelExecute() {
   endLeftoverProcesses(platform, IniPath);
 
   const LaunchContext context = MakeLaunchContext();
-  if (Panel.ShowBackground) LaunchWithArguments(backgroundTokens(context));
+  // What a row's or the panel's values would turn into another program or other arguments
+  // is not started; the rest of the panel starts as usual.
+  std::vector<std::string> refused;
+  if (Panel.ShowBackground) {
+    if (std::string problem = backgroundLaunchProblem(context); problem.empty())
+      LaunchWithArguments(backgroundTokens(context));
+    else
+      refused.push_back(std::move(problem));
+  }
 
   const bool startApplications = !SwitchFlag && settings.NoThirdPartyApp;
   for (const InstrumentRow& row : Instruments.rows()) {
@@ -117,11 +125,17 @@ void TfrmMain::aStartPanelExecute() {
       recordRunState(platform, IniPath, ProcessList);
       platform.sleepMs(1000);
       LaunchProcess(applicationCommandLine(row.SubItems[1], parameters));
-    } else {
+    } else if (std::string problem = instrumentLaunchProblem(context, row); problem.empty()) {
       LaunchWithArguments(instrumentTokens(context, row));
+    } else {
+      refused.push_back(std::move(problem));
     }
   }
   recordRunState(platform, IniPath, ProcessList);
+  // Told once the rest runs; a switch by the simulator side runs unattended and is not
+  // held up by a box.
+  if (!refused.empty() && !SwitchFlag)
+    ui.messageBox(MsgType::Warning, notStartedMessage(refused), MsgButtons::OK);
 }
 
 void TfrmMain::aStopPanelExecute() {

@@ -72,15 +72,18 @@ std::vector<CatalogEntry> listCatalog(const std::string& appPath, const std::str
 }
 
 InstrumentDescription readDescription(const std::string& appPath, const std::string& iniFileName) {
+  InstrumentDescription d;
+  // Only the catalog's own files: a row's path that leaves the program folder, or a
+  // picture name that does, reads as nothing.
+  if (!isPathBelow(iniFileName)) return d;
   const std::string path = joinPath(appPath, toHostPath(iniFileName));
   const IniFile ini(path);
-  InstrumentDescription d;
   d.ShortName = ini.readString("Info", "ShortName", "");
   d.LongName = ini.readString("Info", "LongName", "");
   d.Description = ini.readString("Info", "Description", "");
   d.ImageFile = ini.readString("Info", "ImageFile", "");
   d.DefaultPort = ini.readString("Network", "DefaultPort", "");
-  if (!d.ImageFile.empty()) {
+  if (isPathBelow(d.ImageFile)) {
     const std::string folder = path.substr(0, path.size() - extractFileName(path).size());
     const std::string picture = toHostPath(folder + d.ImageFile);
     if (isFile(picture)) d.PicturePath = picture;

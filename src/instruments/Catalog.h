@@ -49,7 +49,7 @@ struct InstrumentDescription {
   std::string PicturePath;
 };
 // Reads the description file at appPath + iniFileName (a relative path such as
-// "Instruments_Brantic\P@ASI.ini").
+// "Instruments_Brantic\P@ASI.ini"); a path leaving appPath reads as an empty description.
 InstrumentDescription readDescription(const std::string& appPath, const std::string& iniFileName);
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "instruments/Catalog.h"
+#include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "store/IniFile.h"
@@ -51,17 +52,38 @@ std::size_t replaceRow(InstrumentList& list, std::size_t index, InstrumentRow ro
   return list.add(std::move(row));
 }
 
+namespace {
+
+std::string placementFileName(const InstrumentRow& row) {
+  return fileStem(extractFileName(row.SubItems[1])) + row.SubItems[5] + ".ini";
+}
+
+}  // namespace
+
+std::string placementProblem(const InstrumentRow& row) {
+  const std::string& instNo = row.SubItems[5];
+  if (!isPlainNumber(instNo))
+    return "Instance number " + instNo + " of " + row.Caption +
+           " is not a number - its placement file is not touched";
+  if (!isPlainFileName(placementFileName(row)))
+    return "The program " + row.SubItems[1] + " of " + row.Caption +
+           " gives no file name for its placement file - its placement file is not touched";
+  return "";
+}
+
 std::string placementFilePath(const std::string& iniPath, const std::string& panelName,
                               const InstrumentRow& row) {
-  return joinPath(panelFolderPath(iniPath, panelName),
-                  fileStem(extractFileName(row.SubItems[1])) + row.SubItems[5] + ".ini");
+  if (const std::string problem = placementProblem(row); !problem.empty()) throw Error(problem);
+  return joinPath(panelFolderPath(iniPath, panelName), placementFileName(row));
 }
 
 void removeInstrumentRow(const std::string& iniPath, const std::string& panelName,
                          InstrumentList& list, std::size_t index) {
   auto& rows = list.rows();
   const InstrumentRow& row = rows.at(index);
-  if (!row.isApplication()) {
+  // A row whose file name would come from an instance number that is no number names no
+  // file: only the row goes.
+  if (!row.isApplication() && placementProblem(row).empty()) {
     std::error_code ec;
     const auto placement = fsPath(placementFilePath(iniPath, panelName, row));
     // Only a file: a folder that carries the name is none of the instrument's.
@@ -71,6 +93,8 @@ void removeInstrumentRow(const std::string& iniPath, const std::string& panelNam
 }
 
 void resetPlacement(const std::string& path) {
+  // A link of that name is taken away, not written through.
+  if (!removeLinkAt(path)) throw writeError(path);
   IniFile ini(path, FlagStyle::TrueFalse);
   ini.writeString("Position", "Monitor", "0");
   ini.writeString("Position", "X", "0");

@@ -26,18 +26,22 @@ InstrumentRow applicationRow(const std::string& path, const std::string& paramet
 // Replaces the row at index by row (which takes its place by caption); returns its index.
 std::size_t replaceRow(InstrumentList& list, std::size_t index, InstrumentRow row);
 
+// Why an instrument row has no placement file the manager may touch, or empty: its
+// instance number is no plain decimal number, or the name made from it and the executable
+// is no plain file name.
+std::string placementProblem(const InstrumentRow& row);
 // The placement file of an instrument row in the panel folder: file stem of its
-// executable + its instance number + ".ini" ("Torque2.ini").
+// executable + its instance number + ".ini" ("Torque2.ini"). Throws placementProblem.
 std::string placementFilePath(const std::string& iniPath, const std::string& panelName,
                               const InstrumentRow& row);
 
 // Removes the row at index; an instrument row's placement file goes with it, when there
-// is one. Application rows own no file.
+// is one and placementProblem has nothing against it. Application rows own no file.
 void removeInstrumentRow(const std::string& iniPath, const std::string& panelName,
                          InstrumentList& list, std::size_t index);
 
 // Writes the default placement into the file at path, creating it when missing; every
-// other key stays.
+// other key stays. A link at path is replaced by the file, never written through.
 void resetPlacement(const std::string& path);
 
 }  // namespace vantrel

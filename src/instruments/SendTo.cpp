@@ -22,8 +22,11 @@ std::vector<std::string> iniFiles(const std::string& folder) {
   std::vector<std::string> files;
   std::error_code ec;
   for (const std::string& entry : listEntries(folder, "*.ini"))
-    // A save's temporary file is no placement file, whatever its name ends in.
-    if (!isSaveTempName(entry) && std::filesystem::is_regular_file(fsPath(joinPath(folder, entry)), ec))
+    // A save's temporary file is no placement file, whatever its name ends in; a link is
+    // none either, and is never written through.
+    if (!isSaveTempName(entry) &&
+        std::filesystem::symlink_status(fsPath(joinPath(folder, entry)), ec).type() ==
+            std::filesystem::file_type::regular)
       files.push_back(entry);
   return files;
 }

@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include "platform/HostText.h"
+#include "platform/Text.h"
 
 #include <system_error>
 
@@ -34,6 +35,56 @@ bool globMatch(const std::u32string& name, const std::u32string& pattern) {
 }  // namespace
 
 const char* const kSaveTempPrefix = ".~vantrel-save.";
+
+bool isPlainFileName(const std::string& name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127 || c == '\\' || c == '/' || c == ':') return false;
+  }
+  // Windows drops trailing dots and blanks: ". ." and "..." would mean "." or "..".
+  if (name.find_first_not_of(". ") == std::string::npos) return false;
+  // Windows opens a device for these, whatever follows the first dot.
+  const std::string base = toLowerAscii(trim(name.substr(0, name.find('.'))));
+  if (base == "con" || base == "prn" || base == "aux" || base == "nul") return false;
+  if (base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
+      base[3] >= '0' && base[3] <= '9')
+    return false;
+  return true;
+}
+
+bool isPathBelow(const std::string& relative) {
+  if (relative.empty()) return false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = relative.find_first_of("\\/", start);
+    const std::string part = relative.substr(start, end == std::string::npos ? end : end - start);
+    // An empty part is a leading delimiter ("\\server", "/etc") or a doubled or trailing one.
+    if (!isPlainFileName(part)) return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+bool isPlainNumber(const std::string& text) {
+  return !text.empty() && text.size() <= 9 &&
+         text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool isQuotableArgument(const std::string& value) {
+  for (const char c : value) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127 || c == '"') return false;
+  }
+  return value.empty() || value.back() != '\\';
+}
+
+bool removeLinkAt(const std::string& path) {
+  std::error_code ec;
+  const auto p = fsPath(path);
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec))) return true;
+  return std::filesystem::remove(p, ec) && !ec;
+}
 
 bool isSaveTempName(const std::string& name) { return name.rfind(kSaveTempPrefix, 0) == 0; }
 

@@ -27,6 +27,25 @@ std::string extractFileName(const std::string& path);
 std::string extractFileExt(const std::string& path);
 // path with its extension replaced by ext (".ini"), or ext appended when it has none.
 std::string changeFileExt(const std::string& path, const std::string& ext);
+// Names and numbers read from files (panel files, instrument lists, archives, settings)
+// reach a path or a command line only through these checks, so what they name stays inside
+// the folder it belongs to and every value stays one argument.
+// One entry of a folder on either system: not empty, no \ / : and no control character,
+// not dots and blanks alone ("..", ". ."), no device name ("NUL", "com1.ini").
+bool isPlainFileName(const std::string& name);
+// A path below a folder, either delimiter: not absolute, no drive, every part a plain file
+// name (so no "..", and no empty last part).
+bool isPathBelow(const std::string& relative);
+// One to nine decimal digits and nothing else: no sign, blank, quote or other number form.
+bool isPlainNumber(const std::string& text);
+// A value that stays one argument between double quotes on a command line (split by the
+// Windows rules on both systems): no double quote, no control character, and no backslash
+// at its end (which would make the closing quote part of the value).
+bool isQuotableArgument(const std::string& value);
+// Takes away a symbolic link at path (the link, never what it points to). Files in a panel
+// folder are written only after this, so a link placed there never carries a write to
+// where it points. False when a link is there and cannot be removed.
+bool removeLinkAt(const std::string& path);
 // Wildcard match as the system's directory enumeration does it ("*" and "?", case ignored).
 bool matchesPattern(const std::string& name, const std::string& pattern);
 // Names of the entries of folder matching pattern, in the enumeration's order.

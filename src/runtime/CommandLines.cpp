@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
 namespace vantrel {
@@ -21,12 +22,59 @@ LaunchTokens instrumentTokens(const LaunchContext& c, const InstrumentRow& row) 
   std::string size = row.SubItems[4];
   for (char& ch : size)
     if (ch == '.' || ch == ',') ch = c.DecimalSeparator;
+  // Qualified: std::quoted would take the non-const string by argument-dependent lookup.
   return {quoted(c.AppPath + row.SubItems[1]), row.SubItems[0],
           quoted(c.PanelName),                 quoted(c.LocalAddress),
-          quoted(c.FlightSimPort),             quoted(size),
+          quoted(c.FlightSimPort),             vantrel::quoted(size),
           quoted(c.Bezels),                    quoted(c.Monitor),
           quoted(c.Lighting),                  quoted(row.SubItems[5]),
           quoted(c.MulticastGroup)};
+}
+
+namespace {
+
+// The first quoted token whose value would not stay one argument, or empty.
+std::string spillingValue(const LaunchTokens& tokens) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const std::string& t = tokens[i];
+    if (i == 1) continue;  // the bare port, checked on its own
+    const std::string value = t.size() >= 2 ? t.substr(1, t.size() - 2) : t;
+    if (!isQuotableArgument(value)) return value;
+  }
+  return {};
+}
+
+std::string spillMessage(const std::string& who, const std::string& value) {
+  return who + ": the value " + value + " would not reach it as one argument";
+}
+
+}  // namespace
+
+std::string backgroundLaunchProblem(const LaunchContext& c) {
+  if (const std::string value = spillingValue(backgroundTokens(c)); !value.empty())
+    return spillMessage("Scrimlay.exe", value);
+  return {};
+}
+
+std::string instrumentLaunchProblem(const LaunchContext& c, const InstrumentRow& row) {
+  const std::string& path = row.SubItems[1];
+  if (!isPathBelow(path))
+    return row.Caption + ": its program " + path + " lies outside the program folder";
+  // Bare on the line: anything but digits would shift or add arguments.
+  if (!isPlainNumber(row.SubItems[0]))
+    return row.Caption + ": its port " + row.SubItems[0] + " is not a number";
+  // The program names its placement file after it.
+  if (!isPlainNumber(row.SubItems[5]))
+    return row.Caption + ": its instance number " + row.SubItems[5] + " is not a number";
+  if (const std::string value = spillingValue(instrumentTokens(c, row)); !value.empty())
+    return spillMessage(row.Caption, value);
+  return {};
+}
+
+std::string notStartedMessage(const std::vector<std::string>& problems) {
+  std::string text = "Not started:";
+  for (const std::string& p : problems) text += "\n" + p;
+  return text;
 }
 
 std::string joinTokens(const LaunchTokens& tokens) {

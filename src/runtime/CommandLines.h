@@ -30,6 +30,16 @@ std::string quoted(const std::string& value);
 LaunchTokens backgroundTokens(const LaunchContext& c);
 // A catalog instrument row's eleven tokens.
 LaunchTokens instrumentTokens(const LaunchContext& c, const InstrumentRow& row);
+// Why the background program is not started, or empty: a value of its command line would
+// not reach it as one argument (a double quote in it, a backslash at its end, a control
+// character).
+std::string backgroundLaunchProblem(const LaunchContext& c);
+// Why a catalog instrument row is not started, or empty: its "Path Name" leaves the
+// program folder (absolute, a drive, ".."), its port or instance number is no plain
+// decimal number, or another value would not reach it as one argument.
+std::string instrumentLaunchProblem(const LaunchContext& c, const InstrumentRow& row);
+// "Not started:" and one problem a line.
+std::string notStartedMessage(const std::vector<std::string>& problems);
 // The tokens joined by one blank each.
 std::string joinTokens(const LaunchTokens& tokens);
 

@@ -134,8 +134,9 @@ void collect(std::vector<Entry>& out, const std::string& folder, const std::stri
       if (recurse) collect(out, path, storedFolder + entry + "\\", recurse, skip);
       continue;
     }
-    // Only regular files: a pipe or device would block or never end.
-    if (!fs::is_regular_file(p, ec)) continue;
+    // Only regular files: a pipe or device would block or never end, and a link would
+    // carry a file from elsewhere on the disk into an archive meant for others.
+    if (fs::symlink_status(p, ec).type() != fs::file_type::regular) continue;
     if (!skip.empty() && fs::equivalent(p, skip, ec)) continue;
     const std::uintmax_t size = fs::file_size(p, ec);
     if (ec || size == 0) continue;

@@ -18,7 +18,7 @@ std::string archiveRecord(const std::string& folderPath, const std::string& name
                           const std::string& contents);
 
 // The archive of folder's files in the enumeration's order. Files that cannot be read and
-// empty files are left out; subfolders are walked only when recurse is set. skipPath, when
+// empty files (and links) are left out; subfolders are walked only when recurse is set. skipPath, when
 // not empty, names a file that is never packed (the archive being written).
 std::string packFolderBytes(const std::string& folder, bool recurse,
                             const std::string& skipPath = {});

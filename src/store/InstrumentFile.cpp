@@ -179,6 +179,8 @@ void saveInstrumentFile(const std::string& iniPath, const std::string& name,
     std::filesystem::create_directory(fsPath(folder), ec);
     if (ec) throw writeError(path);
   }
+  // A link of that name is taken away: the list is written into the panel folder only.
+  if (!removeLinkAt(path)) throw writeError(path);
   writeFileAtomic(toHostPath(path), encodeFileText(instrumentFileText(list, multicastGroup, flightSimPort)));
 }
 
@@ -186,7 +188,9 @@ void CheckInstrumentFiles(const std::string& appPath, InstrumentList& list, Ui& 
   for (InstrumentRow& row : list.rows()) {
     if (row.isApplication()) continue;
     std::string& path = row.SubItems[1];
-    if (!isFile(joinPath(appPath, path))) {
+    // A path that leaves the program folder names no catalog instrument: it is looked for
+    // by its file name in the sets, like a moved one.
+    if (!isPathBelow(path) || !isFile(joinPath(appPath, path))) {
       const std::string fileName = extractFileName(path);
       bool moved = false;
       for (const std::string& set : listEntries(appPath, "Instruments_*")) {

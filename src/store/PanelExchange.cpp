@@ -47,11 +47,15 @@ void unpackAsPanel(const std::string& archivePath, const fs::path& folder, const
   const std::string listFile = firstListFile(folder);
   if (listFile.empty()) throw Error(noPanelInArchiveMessage(archivePath));
   const std::string oldName = listFile.substr(0, listFile.size() - 4);
-  if (oldName == name) return;
-  renameIfFree(folder, oldName + ".cfg", name + ".cfg");
-  renameIfFree(folder, oldName + ".ini", name + ".ini");
-  IniFile(text(folder / hostFs(name + ".ini")), FlagStyle::OneZero)
-      .writeString("Config", "PanelName", name);
+  if (oldName != name) {
+    renameIfFree(folder, oldName + ".cfg", name + ".cfg");
+    renameIfFree(folder, oldName + ".ini", name + ".ini");
+  }
+  // The panel is named by its folder: a "PanelName" from the archive that says otherwise
+  // is put right, so the file never names another place.
+  IniFile panelFile(text(folder / hostFs(name + ".ini")), FlagStyle::OneZero);
+  if (oldName != name || panelFile.readString("Config", "PanelName", name) != name)
+    panelFile.writeString("Config", "PanelName", name);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "store/IniFile.h"
@@ -16,6 +17,11 @@ const std::string kPrefix = "Panel_";
 
 
 // A directory that is nothing more: symlinks and other kinds of entry are passed over.
+// "-1" and "2", as the panel's own save writes them.
+bool isMonitorNumber(const std::string& text) {
+  return isPlainNumber(!text.empty() && text[0] == '-' ? text.substr(1) : text);
+}
+
 bool isPlainDirectory(const std::string& path) {
   std::error_code ec;
   const auto st = std::filesystem::symlink_status(fsPath(path), ec);
@@ -25,6 +31,9 @@ bool isPlainDirectory(const std::string& path) {
 }  // namespace
 
 std::string panelFolderPath(const std::string& iniPath, const std::string& name) {
+  // Every path of a panel's files is built here: a name that could lead out of the data
+  // folder (a "..", a delimiter, a drive) never becomes one.
+  if (!name.empty() && !isValidPanelName(name)) throw Error(invalidPanelNameMessage(name));
   return joinPath(iniPath, kPrefix + name);
 }
 
@@ -35,14 +44,21 @@ std::string panelFilePath(const std::string& iniPath, const std::string& name) {
 bool OpenPanel(const std::string& iniPath, InstrumentList& list, Ui& ui, const std::string& name,
                bool reportMissing, bool partial, std::string& foundName) {
   bool found = false;
+  if (!partial && !name.empty() && !isValidPanelName(name)) {
+    // A name from the command line, the settings file or a datagram that no panel folder
+    // can carry is no panel, and is never looked for outside the data folder.
+    if (reportMissing) ui.messageBox(MsgType::Error, invalidPanelNameMessage(name), MsgButtons::OK);
+    return false;
+  }
   if (!partial) {
-    std::error_code ec;
-    found = std::filesystem::is_directory(fsPath(panelFolderPath(iniPath, name)), ec);
+    // A panel folder that is a link lies elsewhere: it is no panel of the data folder.
+    found = isPlainDirectory(panelFolderPath(iniPath, name));
     if (found) foundName = name;
   } else if (!name.empty()) {
     for (const std::string& entry : listEntries(iniPath, kPrefix + "*")) {
       if (!isPlainDirectory(joinPath(iniPath, entry))) continue;
       if (entry.find(name) == std::string::npos) continue;
+      if (!isValidPanelName(entry.substr(kPrefix.size()))) continue;
       // Only the leading prefix goes: "Panel_" inside a name belongs to the name.
       foundName = entry.substr(kPrefix.size());
       found = true;
@@ -73,8 +89,12 @@ void ReadPanelFile(const std::string& iniPath, const std::string& name, std::str
   if (name.empty()) return;
   const IniFile ini(panelFilePath(iniPath, name), FlagStyle::OneZero);
   const std::string section = "Config";
-  currentPanel = ini.readString(section, "PanelName", name);
+  // The folder names the panel: a "PanelName" that says otherwise (copied from another
+  // panel, or written to lead elsewhere) never becomes the name its files are found by.
+  currentPanel = name;
+  // Passed on every command line: anything but a whole number reads as the default.
   state.PanelMonitor = ini.readString(section, "PanelMonitor", "0");
+  if (!isMonitorNumber(state.PanelMonitor)) state.PanelMonitor = "0";
   const std::int32_t count = strToInt(ini.readString(section, "No_of_Screens", "1"));
   state.Monitors.Count = count;
   for (std::int32_t i = 0; i < count && i < 4; ++i) {
@@ -102,6 +122,9 @@ void copyPanelFiles(const std::string& iniPath, const std::string& source,
     if (entry == "." || entry == ".." || isSaveTempName(entry)) continue;
     const std::string copyName =
         utf8DropLast(entry, 4) == source ? target + extractFileExt(entry) : entry;
+    // A link is no file of the panel: what it points to is never copied in.
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(fsPath(joinPath(from, entry)), ec)))
+      continue;
     // A subfolder or an unreadable file is skipped.
     std::filesystem::copy_file(fsPath(joinPath(from, entry)), fsPath(joinPath(to, copyName)),
                                std::filesystem::copy_options::overwrite_existing, ec);
@@ -113,6 +136,11 @@ void copyPanelFiles(const std::string& iniPath, const std::string& source,
 void removePanelFolder(const std::string& iniPath, const std::string& name) {
   const std::string folder = panelFolderPath(iniPath, name);
   std::error_code ec;
+  // A panel folder that is a link goes as a link: what it points to is not emptied.
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(fsPath(folder), ec))) {
+    std::filesystem::remove(fsPath(folder), ec);
+    return;
+  }
   for (const std::string& entry : listEntries(folder, "*.*")) {
     const auto path = fsPath(joinPath(folder, entry));
     // Files and links go; a subfolder stays, and is never entered.
@@ -132,7 +160,7 @@ void ResetPanelState(std::string& currentPanel, PanelState& state) {
 }
 
 bool isValidPanelName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
+  if (!isPlainFileName(name)) return false;
   for (const char c : name) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32) return false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include <sys/stat.h>
 
 #include "support/TempDir.h"
@@ -93,6 +94,32 @@ TEST(PathText, NamesAndJoins) {
   EXPECT_EQ(sameTextIgnoreCase("Config", "cONFIG"), true);
   EXPECT_EQ(sameTextIgnoreCase("Config", "Config "), false);
   EXPECT_EQ(trim(" \t a b \r\n"), "a b");
+}
+
+TEST(UntrustedNames, OnlyWhatStaysInsideItsFolderAndOneArgument) {
+  for (const std::string bad :
+       {"", ".", "..", "...", ". .", ".. ", "a\\b", "a/b", "C:", "a:b", "NUL", "nul.ini", "COM1",
+        "lpt9.cfg", "con .txt", "a\tb", "a\x7f"})
+    EXPECT_FALSE(isPlainFileName(bad)) << bad;
+  for (const std::string good : {"ASI1.ini", "Cessna 172", ".hidden", "a..b", "console.ini", "Höhe"})
+    EXPECT_TRUE(isPlainFileName(good)) << good;
+
+  for (const std::string bad :
+       {"", "\\x.exe", "/x.exe", "\\\\server\\share\\x.exe", "C:\\x.exe", "C:x.exe",
+        "..\\x.exe", "a\\..\\..\\x.exe", "a/../../x.exe", "a\\", "a\\\\b.exe", "a\\.\\b.exe"})
+    EXPECT_FALSE(isPathBelow(bad)) << bad;
+  for (const std::string good : {"Instruments_Brantic\\P@ASI.exe", "a/b/c.exe", "x.exe"})
+    EXPECT_TRUE(isPathBelow(good)) << good;
+
+  for (const std::string bad : {"", " 1", "1 ", "-1", "+1", "1.0", "0x10", "$10", "1234567890", "1\"2"})
+    EXPECT_FALSE(isPlainNumber(bad)) << bad;
+  for (const std::string good : {"0", "47000", "007", "123456789"})
+    EXPECT_TRUE(isPlainNumber(good)) << good;
+
+  for (const std::string& bad : std::vector<std::string>{"a\"b", "a\\", "\\", "a\nb", std::string("a\0b", 3)})
+    EXPECT_FALSE(isQuotableArgument(bad)) << bad;
+  for (const std::string good : {"", "My Panel", "1,5", "a\\b", "224.11.5.62"})
+    EXPECT_TRUE(isQuotableArgument(good)) << good;
 }
 
 TEST(Entries, MatchingNamesOnly) {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "support/ArchiveBytes.h"
 #include "support/TempDir.h"
@@ -269,6 +271,65 @@ TEST(PanelTool, NewCopyAndDeleteMakeAndRemoveWholePanels) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(snapshot(t.home.path()), before) << testing::PrintToString(c.args);
   }
+}
+
+
+TEST(PanelTool, HostilePanelsChangeNothingOutsideTheDataFolder) {
+  PanelTool t;
+  const fs::path data = t.home.path() / "Quorvane" / "Dexalune";
+  const fs::path victim = t.home.path() / "Quorvane" / "victim";
+  t.home.write("Quorvane/victim/victim.ini", "[Position]\r\nMonitor=7\r\n");
+  t.home.write("Quorvane/victim/keep.txt", "keep");
+  fs::create_directories(data / "Panel_..");
+  // A stranger's panel: a name leading out, instance numbers leading out, links to files
+  // outside, and a folder of the instrument's stem to climb through.
+  const auto row = [](const std::string& instNo) {
+    return "\"Airspeed\",\"47001\",\"Instruments_Brantic\\P@ASI.exe\",\"Y\",\"\",\"\",\"1\",\"" +
+           instNo + "\"\r\n";
+  };
+  t.panel("Evil", row("\\..\\..\\..\\victim\\victim") + row("/../../../victim/victim") + row("1"));
+  writeFile(t.folder("Evil") / "Evil.ini", "[Config]\r\nPanelName=..\\..\\..\\victim\r\n");
+  fs::create_directories(t.folder("Evil") / "ASI");
+  fs::create_symlink(victim / "victim.ini", t.folder("Evil") / "ASI1.ini");
+  fs::create_symlink(victim / "keep.txt", t.folder("Evil") / "notes.txt");
+  const std::string archive = t.home.write(
+      "downloads/Stranger.vnx",
+      goodRecord("", "Stranger.cfg", row("/../../../victim/victim")) +
+          goodRecord("", "Stranger.ini", "[Config]\r\nPanelName=../../../victim\r\n"));
+
+  const auto outside = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto& [path, bytes] : snapshot(t.home.path()))
+      if (path.rfind("Quorvane/Dexalune", 0) != 0 && path.rfind("export", 0) != 0) out[path] = bytes;
+    return out;
+  };
+  const auto before = outside();
+  const std::vector<std::vector<std::string>> runs = {
+      {"show", "Evil"},
+      {"reset", "Evil", "Airspeed", "\\..\\..\\..\\victim\\victim"},
+      {"reset", "Evil", "Airspeed", "/../../../victim/victim"},
+      {"reset", "Evil", "Airspeed", "1"},
+      {"remove", "Evil", "Airspeed", "\\..\\..\\..\\victim\\victim"},
+      {"remove", "Evil", "Airspeed", "/../../../victim/victim"},
+      {"export", "Evil", t.home.file("export/Evil.vnx")},
+      {"remove", "Evil", "Airspeed", "1"},
+      {"import", archive},
+      {"reset", "Stranger", "Airspeed", "/../../../victim/victim"},
+      {"show", "../../../victim"},
+      {"add", "..\\..\\..\\victim", "Brantic", "ASI"},
+      {"reset", "../../../victim", "Airspeed", "1"},
+  };
+  for (const auto& args : runs) {
+    const Result r = t.run(args);
+    EXPECT_EQ(outside(), before) << args[0] << " " << args[1] << ": " << r.err;
+  }
+  // The instance numbers that are no numbers are refused by name, not written to.
+  const Result r = t.run({"reset", "Stranger", "Airspeed", "/../../../victim/victim"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is not a number"), std::string::npos) << r.err;
+  // Nothing in the export came from outside through a link.
+  for (const RawRecord& rec : rawRecords(readFile(t.home.file("export/Evil.vnx"))))
+    EXPECT_NE(rec.name, "notes.txt");
 }
 
 }  // namespace

@@ -59,10 +59,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "Screen_3_Height=600\r\nScreen_3_Width=800\r\nScreen_4_Height=480\r\n"
                       "Screen_4_Width=640\r\nShowBezels=0\r\nEnableLighting=1\r\n",
                       "A", "2", 5, {1920, 1280, 1024, 800}, {1080, 1024, 768, 600}, false, false, true},
+        // The folder names the panel, whatever "PanelName" says.
         PanelFileCase{"words as flags and another name",
                       "[config]\r\npanelname=B\r\nShowBezels=false\r\nEnableLighting=true\r\n"
                       "ShowBackground=yes\r\n",
-                      "B", "0", 1, {0, -1, -1, -1}, {0, -1, -1, -1}, true, true, false},
+                      "A", "0", 1, {0, -1, -1, -1}, {0, -1, -1, -1}, true, true, false},
+        PanelFileCase{"a name and a monitor leading elsewhere",
+                      "[Config]\r\nPanelName=..\\..\\x\r\nPanelMonitor=0\" \"-x\r\n",
+                      "A", "0", 1, {0, -1, -1, -1}, {0, -1, -1, -1}, true, true, false},
+        PanelFileCase{"a monitor before the first", "[Config]\r\nPanelMonitor=-1\r\n",
+                      "A", "-1", 1, {0, -1, -1, -1}, {0, -1, -1, -1}, true, true, false},
         PanelFileCase{"saved on four, then on two",
                       "[Config]\r\nNo_of_Screens=2\r\nScreen_0_Height=1\r\nScreen_0_Width=2\r\n"
                       "Screen_1_Height=3\r\nScreen_1_Width=4\r\nScreen_2_Height=5\r\nScreen_2_Width=6\r\n"
@@ -88,7 +94,7 @@ TEST(ReadPanelFile, BadScreenCountStopsAfterNameAndMonitorWereTaken) {
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "'abc' is not a valid integer value");
   }
-  EXPECT_EQ(current, "A2");
+  EXPECT_EQ(current, "A");
   EXPECT_EQ(state.PanelMonitor, "1");
   EXPECT_EQ(state.Monitors.Count, 3);
   EXPECT_EQ(state.Monitors.Widths[2], 3);
@@ -97,7 +103,7 @@ TEST(ReadPanelFile, BadScreenCountStopsAfterNameAndMonitorWereTaken) {
 
   // An empty name reads nothing.
   ReadPanelFile(data.str(), "", current, state);
-  EXPECT_EQ(current, "A2");
+  EXPECT_EQ(current, "A");
 }
 
 struct Lookup {

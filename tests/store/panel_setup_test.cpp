@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/Error.h"
@@ -411,18 +412,27 @@ TEST(WritePanelFiles, PictureIsCopiedOnceAndLeftOrDroppedAsTheImageTextSays) {
   EXPECT_EQ(imageNames(), "ScrimlayImage.JPG");
   EXPECT_EQ(readFile(copy), "sky picture");
 
+  // A picture that is not there (a typo, or a bare name) is refused before anything is
+  // written: the stored copy and both names stay.
+  for (const std::string typo : {(pics.path() / "gone.JPG").string(), std::string("sky.JPG")}) {
+    const std::string ini = f.panelFile("A"), bg = f.bgFile("A");
+    d->edBGImage.Text = typo;
+    try {
+      f.save(*d, "A");
+      ADD_FAILURE() << "a missing picture was saved: " << typo;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), pictureNotFoundMessage(typo));
+    }
+    EXPECT_EQ(f.panelFile("A"), ini);
+    EXPECT_EQ(f.bgFile("A"), bg);
+    EXPECT_EQ(readFile(copy), "sky picture");
+  }
+
   // Switching to Color empties the name; the old copy stays.
   d->selectType(TfrmPanel::btColor);
   f.save(*d, "A");
   EXPECT_EQ(imageNames(), "");
   EXPECT_TRUE(std::filesystem::exists(copy));
-
-  // A picture that is not there: no name, and the stale copy of that extension goes.
-  d->selectType(TfrmPanel::btImage);
-  d->edBGImage.Text = (pics.path() / "gone.JPG").string();
-  f.save(*d, "A");
-  EXPECT_EQ(imageNames(), "");
-  EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 TEST(WritePanelFiles, AnotherPanelsCopyIsCopiedSoThePanelOwnsItsPicture) {
@@ -556,23 +566,73 @@ TEST(EditPanel, WithNoPanelLoadedTheSaveReportsItCannotWrite) {
   EXPECT_EQ(f.m->CurrentPanel, "");
 }
 
-TEST(EditPanel, BadTopStopsTheSaveAfterTheSettingsAndTheStateFollowsTheFile) {
-  EditFixture f;
-  f.ui.expectModal([](TForm& form) {
-    TfrmPanel& d = asPanel(form);
-    d.cbBezels.Checked = false;
-    d.selectSizeType(TfrmPanel::stCustom);
-    d.edTop.Text = "ten";
-    return ModalResult::OK;
-  });
-  f.ui.expectMessage("'ten' is not a valid integer value");
-  ASSERT_TRUE(f.m->Panel.ShowBezels);
-  f.m->execute("aEditSettings");
-  const std::string bg = readFile(f.folder("A") / "Scrimlay.ini");
-  EXPECT_NE(bg.find("\r\nMonitor=0\r\n"), std::string::npos) << bg;
-  EXPECT_EQ(bg.find("[Position]"), std::string::npos) << bg;
-  EXPECT_NE(readFile(f.folder("A") / "A.ini").find("\r\nShowBezels=0\r\n"), std::string::npos);
-  EXPECT_FALSE(f.m->Panel.ShowBezels);
+TEST(EditPanel, ARefusedEntryWritesNothingAndReturnsToTheDialogAsTyped) {
+  struct Case {
+    const char* what;
+    std::function<void(TfrmPanel&)> type, fix;
+    std::string message;
+  };
+  const std::string gone = (std::filesystem::temp_directory_path() / "no-such-dir" / "sky.png").string();
+  const std::vector<Case> cases = {
+      {"Top no number",
+       [](TfrmPanel& d) {
+         d.selectSizeType(TfrmPanel::stCustom);
+         d.edTop.Text = "ten";
+       },
+       [](TfrmPanel& d) {
+         EXPECT_EQ(d.edTop.Text, "ten");
+         d.edTop.Text = "10";
+       },
+       "'ten' is not a valid integer value"},
+      {"Left no number",
+       [](TfrmPanel& d) {
+         d.selectSizeType(TfrmPanel::stCustom);
+         d.edLeft.Text = "1 0";
+       },
+       [](TfrmPanel& d) { d.edLeft.Text = "-10"; }, "'1 0' is not a valid integer value"},
+      {"picture not found",
+       [gone](TfrmPanel& d) {
+         d.selectType(TfrmPanel::btImage);
+         d.edBGImage.Text = gone;
+       },
+       [gone](TfrmPanel& d) {
+         EXPECT_EQ(d.edBGImage.Text, gone);
+         d.edBGImage.Text = "ScrimlayImage.png";
+       },
+       pictureNotFoundMessage(gone)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditFixture f;
+    const auto folder = f.folder("A");
+    const std::string ini = "[Config]\r\nPanelName=A\r\nPanelBGImage=ScrimlayImage.png\r\n";
+    const std::string bg = "[Settings]\r\nType=1\r\nImageFileName=ScrimlayImage.png\r\nSizeType=0\r\n";
+    writeFile(folder / "A.ini", ini);
+    writeFile(folder / "Scrimlay.ini", bg);
+    writeFile(folder / "ScrimlayImage.png", "the user's picture");
+    f.ui.expectModal([&](TForm& form) {
+      TfrmPanel& d = asPanel(form);
+      d.cbBezels.Checked = false;
+      c.type(d);
+      return ModalResult::OK;
+    });
+    f.ui.expectMessage(c.message);
+    f.ui.expectModal([&](TForm& form) {
+      // Nothing of the refused save reached the files.
+      EXPECT_EQ(readFile(folder / "A.ini"), ini);
+      EXPECT_EQ(readFile(folder / "Scrimlay.ini"), bg);
+      EXPECT_EQ(readFile(folder / "ScrimlayImage.png"), "the user's picture");
+      TfrmPanel& d = asPanel(form);
+      EXPECT_FALSE(d.cbBezels.Checked);
+      c.fix(d);
+      return ModalResult::OK;
+    });
+    f.m->execute("aEditSettings");
+    f.ui.verifyDone();
+    EXPECT_NE(readFile(folder / "A.ini").find("\r\nShowBezels=0\r\n"), std::string::npos);
+    EXPECT_EQ(readFile(folder / "ScrimlayImage.png"), "the user's picture");
+    EXPECT_FALSE(f.m->Panel.ShowBezels);
+  }
 }
 
 }  // namespace
