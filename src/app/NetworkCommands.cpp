@@ -69,8 +69,14 @@ class MainWindowTarget : public CommandTarget {
   void setSwitchFlag(bool on) override { m_.SwitchFlag = on; }
   void restoreMainWindow() override { m_.ui.restoreMainWindow(); }
   // The program ends by closing the main window once the datagram has been handled, so
-  // the instrument list and "LastPanelUsed" are written as at any close.
-  void endProgram() override { m_.CloseRequested = true; }
+  // the instrument list and "LastPanelUsed" are written as at any close. Nobody is there
+  // to answer a prompt from now on: a failure goes to standard error, never into a box
+  // that would keep the program waiting.
+  void endProgram() override {
+    m_.CloseRequested = true;
+    m_.Prompts.setUnattended(true);
+    if (m_.OnKill) m_.OnKill();
+  }
   void report(const std::exception& error) override {
     m_.ui.messageBox(MsgType::Error, error.what(), MsgButtons::OK);
   }

@@ -1,8 +1,10 @@
 #pragma once
 // The multicast command listener: a thread of its own receives the datagrams, splits them
 // into items and hands each datagram to the user-interface thread, one after another in
-// arrival order.
+// arrival order. At most kMaxWaiting datagrams wait for that thread; beyond that the
+// oldest waiting one is dropped.
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,8 +46,11 @@ class MulticastListener {
   // waits for the user-interface thread. Nothing when inactive.
   void stop();
   bool active() const { return thread_.joinable(); }
+  // Datagrams dropped because kMaxWaiting were already waiting (since the last start).
+  std::size_t droppedCount() const;
 
   static constexpr int kWaitMs = 1000;
+  static constexpr std::size_t kMaxWaiting = 64;
 
  private:
   struct Delivery;
