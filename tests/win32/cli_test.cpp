@@ -17,15 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct ToolRun {
   DWORD exitCode = 1;
   std::string out;  // standard output and error, as written
 };
 
 // Runs the program beside the tests with a UTF-16 command line, the data folder under
 // appData, and standard output and error into a pipe.
-Run runPanelTool(const std::wstring& arguments, const fs::path& appData) {
-  Run run;
+ToolRun runPanelTool(const std::wstring& arguments, const fs::path& appData) {
+  ToolRun run;
   Win32Platform platform;
   const fs::path exe = fs::path(win32::widen(platform.executablePath())).parent_path() / "vantrel-panel.exe";
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -72,11 +72,11 @@ TEST(Win32PanelTool, NamesOutsideTheAnsiCodePageReachTheProgramAndComeBackWhole)
   const std::u8string folder = data.u8string();
   saveInstrumentFile(std::string(folder.begin(), folder.end()), name, list, "224.11.5.62", "45000");
 
-  const Run shown = runPanelTool(L"show \"Caf\u00E9 \u03A9\"", home.path());
+  const ToolRun shown = runPanelTool(L"show \"Caf\u00E9 \u03A9\"", home.path());
   EXPECT_EQ(shown.exitCode, 0u) << shown.out;
   EXPECT_EQ(shown.out.rfind("Gauge \xC3\xA9\t", 0), 0u) << shown.out;
 
-  const Run listed = runPanelTool(L"list", home.path());
+  const ToolRun listed = runPanelTool(L"list", home.path());
   EXPECT_EQ(listed.exitCode, 0u) << listed.out;
   EXPECT_NE(listed.out.find(name), std::string::npos) << listed.out;
 }
