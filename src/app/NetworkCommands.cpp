@@ -91,7 +91,14 @@ void TfrmMain::StartListener() {
   Listener.start(
       settings.MulticastGroup, settings.ListenPort,
       [this](const std::vector<CommandItem>& items) { HandleDatagram(items); },
-      [this] { return CommandDepth == 0; });
+      [this] { return CommandDepth == 0; },
+      // A Kill waits for no dialog: nobody may be there to close it. The command under
+      // way sees its prompts cancelled and every later one answered on standard error;
+      // the Kill follows when it has ended.
+      [this] {
+        Prompts.setUnattended(true);
+        if (ClosePrompts) ClosePrompts();
+      });
 }
 
 void TfrmMain::StopListener() { Listener.stop(); }

@@ -181,6 +181,9 @@ class TfrmMain : public TForm {
   // Set by the program: called once a Kill asks the program to end, to make sure it ends
   // in time even when a close-time step hangs.
   std::function<void()> OnKill;
+  // Set by the view: closes the dialogs and message boxes that are open, as their Cancel
+  // (or No) would, for a Kill that must not wait for them.
+  std::function<void()> ClosePrompts;
   MulticastListener Listener{platform, ui};
   // Commands under way (runCommand); datagrams wait while one is.
   int CommandDepth = 0;

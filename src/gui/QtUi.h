@@ -32,6 +32,8 @@ class QtUi : public Ui {
   MonitorInfo desktop() override;
   void minimizeMainWindow() override;
   void restoreMainWindow() override;
+  // Closes the open dialogs and message boxes as their Cancel (or No) would.
+  void closePrompts();
   void runOnUiThread(std::function<void()> work) override;
 
  private:

@@ -22,6 +22,7 @@ const char* const kInvalidGroupMessage =
 struct MulticastListener::Delivery {
   Handler handler;
   MayHandle mayHandle;
+  KillWaiting killWaiting;
   std::atomic<bool> live{true};
 
   std::mutex mutex;
@@ -46,10 +47,14 @@ struct MulticastListener::Delivery {
 
   // User-interface thread, for each wake.
   void wake() {
+    bool kill = false;
     {
       std::lock_guard<std::mutex> lock(mutex);
       wakeAsked = false;
+      for (const auto& items : waiting)
+        for (const CommandItem& item : items) kill = kill || (item.Kind == "PNL" && item.Value == "Kill");
     }
+    if (kill && killWaiting && mayHandle && !mayHandle()) killWaiting();
     drain();
   }
 
@@ -86,7 +91,7 @@ MulticastListener::MulticastListener(Platform& platform, Ui& ui) : platform_(pla
 MulticastListener::~MulticastListener() { stop(); }
 
 void MulticastListener::start(const std::string& group, const std::string& portText,
-                              Handler handler, MayHandle mayHandle) {
+                              Handler handler, MayHandle mayHandle, KillWaiting killWaiting) {
   if (active()) stop();
   if (!isMulticastGroup(group)) throw Error(kInvalidGroupMessage);
   const int port = strToInt(portText);
@@ -95,6 +100,7 @@ void MulticastListener::start(const std::string& group, const std::string& portT
   delivery_ = std::make_shared<Delivery>();
   delivery_->handler = std::move(handler);
   delivery_->mayHandle = std::move(mayHandle);
+  delivery_->killWaiting = std::move(killWaiting);
   stopping_ = false;
   thread_ = std::thread([this] { run(); });
 }

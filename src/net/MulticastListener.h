@@ -27,6 +27,9 @@ class MulticastListener {
   // is in the middle of a command (a dialog's event loop hands datagrams over too), so the
   // datagram waits until resume().
   using MayHandle = std::function<bool()>;
+  // Called on the user-interface thread when a Kill has to wait (mayHandle said no): the
+  // program ends on a Kill, so whatever keeps it waiting is to be given up.
+  using KillWaiting = std::function<void()>;
 
   MulticastListener(Platform& platform, Ui& ui);
   ~MulticastListener();
@@ -38,7 +41,7 @@ class MulticastListener {
   // listener inactive. A socket that cannot be opened, bound or joined is not reported:
   // the listener stays inactive and receives nothing.
   void start(const std::string& group, const std::string& portText, Handler handler,
-             MayHandle mayHandle = {});
+             MayHandle mayHandle = {}, KillWaiting killWaiting = {});
   // On the user-interface thread: handles the datagrams that had to wait, in order.
   void resume();
   // Ends the thread (at once, at the latest after one wait of 1000 ms), leaves the group

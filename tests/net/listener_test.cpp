@@ -278,9 +278,9 @@ TEST(ListenerAtStartUp, ACloseWhileTheStartUpShowsAMessageStartsNothingAfterward
   }
 }
 
-TEST(ListenerAtStartUp, AKillHandedOverInsideADialogEndsTheProgramWhenTheDialogCloses) {
-  // The Kill waits for the dialog's command; when it is carried out, the close it asks for
-  // stops the listener from inside the listener's own hand-over. (Run under the address
+TEST(ListenerAtStartUp, AKillHandedOverInsideADialogClosesItAndEndsTheProgram) {
+  // The Kill waits for the dialog's command, which it asks to end; when it is carried out,
+  // the close it asks for stops the listener from inside the listener's own hand-over. (Run under the address
   // sanitizer, a hand-over that works on after its state was freed fails here.)
   StartUp f;
   f.settingsFile("LastPanelUsed=A320\n");
@@ -291,10 +291,16 @@ TEST(ListenerAtStartUp, AKillHandedOverInsideADialogEndsTheProgramWhenTheDialogC
   f.m.AfterListenerWork = [&] {
     if (f.m.CloseRequested && !f.m.Closed) f.m.FormClose();
   };
+  int closePrompts = 0;
+  f.m.ClosePrompts = [&] { ++closePrompts; };
   f.ui.expectModal([&](TForm&) {
     f.platform.deliverDatagram("PNL:Kill|PNL:C172");
     EXPECT_TRUE(f.ui.runNext(2000));  // the dialog's event loop
     EXPECT_FALSE(f.m.CloseRequested) << "not while the dialog is open";
+    // Nobody may be there to close it: the dialog is closed for them, and nothing the
+    // command still asks waits for an answer.
+    EXPECT_EQ(closePrompts, 1);
+    EXPECT_TRUE(f.m.Prompts.unattended());
     return ModalResult::Cancel;
   });
   f.m.execute("aPortNumber");
