@@ -69,8 +69,14 @@ class MainWindowTarget : public CommandTarget {
   void setSwitchFlag(bool on) override { m_.SwitchFlag = on; }
   void restoreMainWindow() override { m_.ui.restoreMainWindow(); }
   // The program ends by closing the main window once the datagram has been handled, so
-  // the instrument list and "LastPanelUsed" are written as at any close.
-  void endProgram() override { m_.CloseRequested = true; }
+  // the instrument list and "LastPanelUsed" are written as at any close. Nobody is there
+  // to answer a prompt from now on: a failure goes to standard error, never into a box
+  // that would keep the program waiting.
+  void endProgram() override {
+    m_.CloseRequested = true;
+    m_.Prompts.setUnattended(true);
+    if (m_.OnKill) m_.OnKill();
+  }
   void report(const std::exception& error) override {
     m_.ui.messageBox(MsgType::Error, error.what(), MsgButtons::OK);
   }
@@ -85,7 +91,14 @@ void TfrmMain::StartListener() {
   Listener.start(
       settings.MulticastGroup, settings.ListenPort,
       [this](const std::vector<CommandItem>& items) { HandleDatagram(items); },
-      [this] { return CommandDepth == 0; });
+      [this] { return CommandDepth == 0; },
+      // A Kill waits for no dialog: nobody may be there to close it. The command under
+      // way sees its prompts cancelled and every later one answered on standard error;
+      // the Kill follows when it has ended.
+      [this] {
+        Prompts.setUnattended(true);
+        if (ClosePrompts) ClosePrompts();
+      });
 }
 
 void TfrmMain::StopListener() { Listener.stop(); }

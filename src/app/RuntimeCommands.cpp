@@ -51,7 +51,9 @@ void TfrmMain::LaunchProcess(const std::string& commandLine) {
 }
 
 void TfrmMain::aStartPanelExecute() {
-  if (!ResolveLocalAddress()) return;
+  // A close that comes while a prompt of the start is open (the address choice, the
+  // monitor question) ends the start: nothing is launched after the close-time steps.
+  if (Closed || !ResolveLocalAddress() || Closed) return;
 
   if (settings.MonitorChecking) {
     const int result = CompareMonitors();
@@ -62,6 +64,7 @@ void TfrmMain::aStartPanelExecute() {
         ui.messageBox(MsgType::Warning, question, MsgButtons::YesNo, ModalResult::No) !=
             ModalResult::Yes)
       return;
+    if (Closed) return;
   }
 
   const bool armed = settings.XPlanePopOutChecking;

@@ -18,7 +18,7 @@ const char* const kRunningGroups[] = {"Panel", "Program", "Panels", "Instruments
 
 TfrmMain::TfrmMain(Platform& platform_, Ui& ui_, TSystemCritical& keepAwake,
                    std::vector<std::string> arguments)
-    : Arguments(std::move(arguments)), KeepAwake(keepAwake), platform(platform_), ui(ui_) {
+    : Arguments(std::move(arguments)), KeepAwake(keepAwake), Prompts(ui_), platform(platform_), ui(Prompts) {
   Name = "frmMain";
   Caption = "Vantrel";
   TimerXPlanePopOuts.Name = "TimerXPlanePopOuts";
@@ -169,6 +169,8 @@ void TfrmMain::FormShow() {
     if (!loaded) CurrentPanel.clear();
     DocumentName = CurrentPanel;
   }
+  // A close that came while loading showed a message (a signal, Exit) ends the sequence.
+  if (Closed) return;
   UpdateStartAction(CurrentPanel);
   // A listener that cannot start (a bad group or port) ends the start-up sequence here.
   bool listening = false;
@@ -176,7 +178,10 @@ void TfrmMain::FormShow() {
     StartListener();
     listening = true;
   });
-  if (!listening) return;
+  if (!listening || Closed) {
+    StopListener();
+    return;
+  }
 
   if (!Arguments.empty() && !CurrentPanel.empty()) {
     ui.minimizeMainWindow();
@@ -189,6 +194,7 @@ void TfrmMain::OnRestore() {
 }
 
 void TfrmMain::FormClose() {
+  Closed = true;
   // Each step is guarded so that a failed save never leaves the panel's programs running.
   runCommand([this] { SaveInstrumentList(CurrentPanel); });
   runCommand([this] { writeLastPanel(SettingsPath(), CurrentPanel); });
@@ -203,6 +209,7 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::CloseBeforeShow() {
+  Closed = true;
   runCommand([this] { writeLastPanel(SettingsPath(), readLastPanel(SettingsPath())); });
 }
 

@@ -14,6 +14,7 @@
 #include "net/TfrmSelAdapter.h"
 #include "platform/Forms.h"
 #include "platform/Platform.h"
+#include "platform/PromptGate.h"
 #include "platform/Ui.h"
 #include "runtime/CommandLines.h"
 #include "runtime/SystemCritical.h"
@@ -129,6 +130,9 @@ class TfrmMain : public TForm {
                                "Vantrel Export Files  (vnx)|*.vnx", "", "", ""};
   // Set when the window should close (Exit, a quit request); the view closes it.
   bool CloseRequested = false;
+  // Set once the close-time steps have begun: a start-up sequence or a start still under
+  // way in a prompt's event loop goes no further.
+  bool Closed = false;
 
   TAction& action(const std::string& name);
   const TAction& action(const std::string& name) const;
@@ -163,8 +167,10 @@ class TfrmMain : public TForm {
   // Created with the main window; keeps its set and type from one opening to the next.
   TfrmAddInstrument frmAddInstrument;
 
+  // Every prompt of the main window and its commands passes through here.
+  PromptGate Prompts;
   Platform& platform;
-  Ui& ui;
+  Ui& ui;  // Prompts
 
   // --- multicast command listener (NetworkCommands.cpp) -------------------------------
   // Carries out the items of one datagram on the user-interface thread.
@@ -172,6 +178,12 @@ class TfrmMain : public TForm {
   // Set by the view: runs after a datagram's commands, so the window shows the new state
   // (and closes when a command asked for it).
   std::function<void()> AfterListenerWork;
+  // Set by the program: called once a Kill asks the program to end, to make sure it ends
+  // in time even when a close-time step hangs.
+  std::function<void()> OnKill;
+  // Set by the view: closes the dialogs and message boxes that are open, as their Cancel
+  // (or No) would, for a Kill that must not wait for them.
+  std::function<void()> ClosePrompts;
   MulticastListener Listener{platform, ui};
   // Commands under way (runCommand); datagrams wait while one is.
   int CommandDepth = 0;

@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "instruments/Catalog.h"
 #include "instruments/InstrumentRows.h"
+#include "platform/Console.h"
 #include "platform/ConsoleUi.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -305,8 +306,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace vantrel::cli
 
 int main(int argc, char* argv[]) {
+  vantrel::useUtf8Console();
   try {
-    return vantrel::cli::run(std::vector<std::string>(argv + 1, argv + argc));
+    return vantrel::cli::run(vantrel::programArguments(argc, argv));
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
     return 1;

@@ -8,6 +8,7 @@
 
 #include "app/Settings.h"
 #include "net/Datagram.h"
+#include "platform/Console.h"
 #include "platform/Text.h"
 #include "platform/HostPlatform.h"
 
@@ -42,7 +43,7 @@ int fail(const std::string& message) {
 
 int main(int argc, char* argv[]) {
   using namespace vantrel;
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = programArguments(argc, argv);
   std::optional<std::string> group, port, text;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -93,6 +93,7 @@ MainWindow::MainWindow(TfrmMain& model, QtUi& ui, QWidget* parent)
 
   ui_.setBeforePrompt([this] { refresh(); });
   model_.AfterListenerWork = [this] { afterModelWork(); };
+  model_.ClosePrompts = [this] { ui_.closePrompts(); };
   model_.FormCreate();
   refresh();
   // 500 pixels wide, or what the ribbon's captions need at the font in use.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -11,6 +12,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QSortFilterProxyModel>
+#include <cstdio>
 
 #include "gui/FormViews.h"
 #include "gui/ViewKit.h"
@@ -49,6 +51,7 @@ QWidget* QtUi::dialogParent() const {
 ModalResult QtUi::messageBox(MsgType type, const std::string& text, MsgButtons buttons,
                              ModalResult defaultButton) {
   if (quiet_) {
+    std::fprintf(stderr, "%s\n", text.c_str());
     if (buttons == MsgButtons::OK) return ModalResult::OK;
     return defaultButton == ModalResult::Yes ? ModalResult::Yes : ModalResult::No;
   }
@@ -196,6 +199,20 @@ void QtUi::minimizeMainWindow() {
 
 void QtUi::restoreMainWindow() {
   if (mainWindow_) mainWindow_->showNormal();
+}
+
+void QtUi::closePrompts() {
+  // Each one closed returns to its opener once the event loop runs again; the next one
+  // down is the active one then.
+  QWidgetList closed;
+  while (QWidget* w = QApplication::activeModalWidget()) {
+    if (closed.contains(w)) break;
+    closed << w;
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+      dialog->reject();
+    else
+      w->close();
+  }
 }
 
 void QtUi::runOnUiThread(std::function<void()> work) {

@@ -13,7 +13,8 @@ class QtUi : public Ui {
   // The window dialogs belong to: the main window unless it is minimized or hidden.
   QWidget* dialogParent() const;
   // While quiet (closing on a signal) message boxes are not shown: nobody is there to
-  // answer them and the close must not hang. They give their default answer.
+  // answer them and the close must not hang. Their text goes to standard error and they
+  // give their default answer.
   void setQuiet(bool quiet) { quiet_ = quiet; }
   // Called before any prompt, so the main window shows the model's state behind it.
   void setBeforePrompt(std::function<void()> hook) { beforePrompt_ = std::move(hook); }
@@ -31,6 +32,8 @@ class QtUi : public Ui {
   MonitorInfo desktop() override;
   void minimizeMainWindow() override;
   void restoreMainWindow() override;
+  // Closes the open dialogs and message boxes as their Cancel (or No) would.
+  void closePrompts();
   void runOnUiThread(std::function<void()> work) override;
 
  private:

@@ -1,6 +1,12 @@
 // Start-up: splash, the main window and its model, a pause, the message loop.
 #include <QApplication>
 #include <QSocketNotifier>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #ifndef _WIN32
 #include <csignal>
 #include <sys/socket.h>
@@ -13,6 +19,11 @@
 #include "gui/SplashWindow.h"
 #include "platform/HostPlatform.h"
 #include "runtime/SystemCritical.h"
+
+namespace {
+// From PNL:Kill to the end of the program, at most.
+constexpr int kKillDeadlineMs = 1800;
+}  // namespace
 
 #ifndef _WIN32
 namespace {
@@ -73,6 +84,22 @@ int main(int argc, char* argv[]) {
   gui::QtUi ui;
   TfrmMain model(platform, ui, keepAwake, arguments);
   gui::MainWindow window(model, ui);
+  // PNL:Kill ends the program within two seconds whatever happens: the panel's programs
+  // are ended first and the close-time steps run, but a step that hangs (a stuck disk or
+  // bus) does not keep the program alive.
+  model.OnKill = [] {
+    static std::once_flag armed;
+    std::call_once(armed, [] {
+      try {
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(kKillDeadlineMs));
+          std::fputs("Vantrel: the close after PNL:Kill did not finish in time; ending now\n", stderr);
+          std::_Exit(1);
+        }).detach();
+      } catch (const std::system_error&) {
+      }
+    });
+  };
   ui.setMainWindow(&window);
   mainWindow = &window;
   mainUi = &ui;

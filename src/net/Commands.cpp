@@ -57,10 +57,18 @@ void handleItem(const CommandItem& item, const SwitchOptions& options, CommandTa
   } else if (item.Value == "Start") {
     if (target.startAvailable()) target.startCommand();
   } else if (item.Value == "Kill") {
-    if (target.panelRunning()) target.stopCommand();
+    // The end is asked for first: the program ends even when the stop fails, and nothing
+    // from here on waits for an answer.
+    target.endProgram();
+    if (target.panelRunning()) {
+      try {
+        target.stopCommand();
+      } catch (const std::exception& e) {
+        target.report(e);
+      }
+    }
     target.restoreMainWindow();
     platform.sleepMs(100);
-    target.endProgram();
   } else {
     aircraftIdRule(item.Value, options, target);
   }

@@ -37,7 +37,8 @@ class CommandTarget {
   virtual void startPanel() = 0;             // the panel start itself, whatever the commands
   virtual void setSwitchFlag(bool on) = 0;
   virtual void restoreMainWindow() = 0;
-  virtual void endProgram() = 0;             // ends once the datagram has been handled
+  // Ends the program once the datagram has been handled; nobody answers prompts after it.
+  virtual void endProgram() = 0;
   // A command that failed with an error: shown as any command error is.
   virtual void report(const std::exception& error) = 0;
 };

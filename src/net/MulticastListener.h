@@ -1,8 +1,10 @@
 #pragma once
 // The multicast command listener: a thread of its own receives the datagrams, splits them
 // into items and hands each datagram to the user-interface thread, one after another in
-// arrival order.
+// arrival order. At most kMaxWaiting datagrams wait for that thread; beyond that the
+// oldest waiting one is dropped.
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +27,9 @@ class MulticastListener {
   // is in the middle of a command (a dialog's event loop hands datagrams over too), so the
   // datagram waits until resume().
   using MayHandle = std::function<bool()>;
+  // Called on the user-interface thread when a Kill has to wait (mayHandle said no): the
+  // program ends on a Kill, so whatever keeps it waiting is to be given up.
+  using KillWaiting = std::function<void()>;
 
   MulticastListener(Platform& platform, Ui& ui);
   ~MulticastListener();
@@ -36,7 +41,7 @@ class MulticastListener {
   // listener inactive. A socket that cannot be opened, bound or joined is not reported:
   // the listener stays inactive and receives nothing.
   void start(const std::string& group, const std::string& portText, Handler handler,
-             MayHandle mayHandle = {});
+             MayHandle mayHandle = {}, KillWaiting killWaiting = {});
   // On the user-interface thread: handles the datagrams that had to wait, in order.
   void resume();
   // Ends the thread (at once, at the latest after one wait of 1000 ms), leaves the group
@@ -44,8 +49,11 @@ class MulticastListener {
   // waits for the user-interface thread. Nothing when inactive.
   void stop();
   bool active() const { return thread_.joinable(); }
+  // Datagrams dropped because kMaxWaiting were already waiting (since the last start).
+  std::size_t droppedCount() const;
 
   static constexpr int kWaitMs = 1000;
+  static constexpr std::size_t kMaxWaiting = 64;
 
  private:
   struct Delivery;

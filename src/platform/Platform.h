@@ -90,8 +90,12 @@ class Platform {
     (void)leftovers;
     return 0;
   }
-  // The shell's "open" on a file, program or address, shown normally.
+  // The shell's "open" on a document or an address, shown normally: handed to the
+  // desktop's opener, never run as a program, whatever its file mode.
   virtual bool shellOpen(const std::string& target) = 0;
+  // Runs a program of the manager's own (the pop-out helper) without arguments, shown
+  // normally; never waits for it.
+  virtual bool runProgram(const std::string& path) = 0;
 
   // Power and desktop. Each is silently nothing where the service is absent.
   virtual void setExecutionState(std::uint32_t flags) = 0;
@@ -100,7 +104,9 @@ class Platform {
   virtual void showDesktopIcons(bool show) = 0;
   virtual void minimizeAllWindows() = 0;
 
-  // Network: the IPv4 addresses the host name resolves to, in resolver order.
+  // Network: the computer's own IPv4 addresses as dotted text, in a stable order (on
+  // Windows those the host name resolves to; elsewhere those of the interfaces that are up,
+  // loopback only when there is nothing else).
   virtual std::vector<std::string> localIPv4Addresses() = 0;
 
   // The user's locale.

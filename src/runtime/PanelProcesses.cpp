@@ -56,7 +56,7 @@ bool popOutTick(Platform& platform, const std::string& appPath, std::int32_t int
                 std::int32_t maximum, std::int32_t& elapsed) {
   const std::string program = appPath + kPopOutProgram;
   std::error_code ec;
-  if (std::filesystem::exists(fsPath(program), ec)) platform.shellOpen(program);
+  if (std::filesystem::exists(fsPath(program), ec)) platform.runProgram(program);
 
   // Added wide and held at the top, so a huge interval cannot wrap the count below the limit.
   const std::int64_t sum = static_cast<std::int64_t>(elapsed) + interval;

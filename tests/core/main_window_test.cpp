@@ -200,6 +200,7 @@ TEST(MainWindow, ExitAndHelpCommands) {
   std::filesystem::current_path(cwd);
   ASSERT_EQ(f.platform.shellOpened.size(), 2u);
   EXPECT_EQ(f.platform.shellOpened[1], (f.program.path() / "Vantrel Manual.pdf").string());
+  EXPECT_TRUE(f.platform.programsRun.empty()) << "a document is opened, never run";
 
   EXPECT_FALSE(m.CloseRequested);
   m.execute("aExit");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "gui/MainWindow.h"
 #include "gui/QtUi.h"
@@ -36,6 +37,21 @@ TEST(ListenerView, TheWindowShowsTheAircraftAndClosesOnKill) {
   EXPECT_FALSE(window.isMinimized()) << "set to the normal state first";
   EXPECT_FALSE(model.Listener.active()) << "the close steps ran";
   EXPECT_TRUE(home.exists("Quorvane/Dexalune/vantrel.ini")) << "LastPanelUsed was written";
+}
+
+TEST(ListenerView, PromptsOpenForAKillAreClosedAsTheirCancelWould) {
+  // A message box inside a dialog, both waiting for a click that nobody gives.
+  gui::QtUi ui;
+  ModalResult inner = ModalResult::None;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(50, [&] { ui.closePrompts(); });
+    inner = ui.messageBox(MsgType::Confirmation, "Replace?", MsgButtons::YesNo, ModalResult::Yes);
+  });
+  const ModalResult outer =
+      ui.messageBox(MsgType::Information, "Outer", MsgButtons::OK, ModalResult::None);
+  EXPECT_EQ(inner, ModalResult::No) << "closed, not answered Yes";
+  EXPECT_EQ(outer, ModalResult::OK);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

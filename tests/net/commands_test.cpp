@@ -229,5 +229,28 @@ TEST(Commands, KillStopsRestoresWaitsAndAsksToClose) {
   }
 }
 
+TEST(Commands, AFailureAfterKillGoesToStandardErrorAndNothingWaitsForAClick) {
+  // A full disk: the close-time save cannot write the instrument list file. Nobody is
+  // there to click a box, so the program ends anyway and says why on standard error. The
+  // scripted Ui fails the test on any box.
+  PanelsFixture f;
+  f.run("A320");
+  const auto list = std::filesystem::path(f.dataFolder()) / "Panel_A320" / "A320.cfg";
+  std::filesystem::remove(list);
+  std::filesystem::create_directory(list);  // cannot be replaced by a file
+  f.m.AfterListenerWork = [&] {
+    if (f.m.CloseRequested && !f.m.Closed) f.m.FormClose();
+  };
+  ::testing::internal::CaptureStderr();
+  f.datagram("PNL:Kill|PNL:Start");
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(f.m.Closed);
+  EXPECT_FALSE(f.running());
+  EXPECT_NE(errors.find("Unable to write to"), std::string::npos) << errors;
+  EXPECT_TRUE(f.ui.messages.empty());
+  EXPECT_NE(readFile(f.settingsFile()).find("LastPanelUsed=A320"), std::string::npos)
+      << "what can be saved is saved";
+}
+
 }  // namespace
 }  // namespace vantrel::test

@@ -87,12 +87,12 @@ TEST(Listener, ADatagramHandedOverInsideADialogWaitsForTheOneBeingHandled) {
   listener.start("224.11.5.62", "48000", [&](const auto& items) {
     trace.push_back("begin " + items[0].Value);
     if (items[0].Value == "first") {
+      platform.deliverDatagram("PNL:second");
       ASSERT_TRUE(ui.runNext(2000));  // the dialog's event loop
     }
     trace.push_back("end " + items[0].Value);
   });
   platform.deliverDatagram("PNL:first");
-  platform.deliverDatagram("PNL:second");
   ASSERT_TRUE(ui.runNext(2000));
   EXPECT_EQ(trace, (std::vector<std::string>{"begin first", "end first", "begin second",
                                              "end second"}));
@@ -122,6 +122,40 @@ TEST(Listener, StopEndsAtOnceLeavesTheGroupAndDropsWhatWasNotHandled) {
   ui.runPending();
   EXPECT_EQ(handled, 0) << "nothing is carried out after the listener stopped";
   listener.stop();  // a second stop is nothing
+}
+
+TEST(Listener, AtMostABoundedNumberWaitAndTheNewestAreKeptInOrder) {
+  // The user-interface thread is busy (nothing it was handed runs) while a flood comes in.
+  FakePlatform platform;
+  ScriptedUi ui;
+  MulticastListener listener(platform, ui);
+  std::vector<std::string> handled;
+  listener.start("224.11.5.62", "48000",
+                 [&](const auto& items) { handled.push_back(items.back().Value); });
+  const int kSent = 1000;
+  for (int i = 0; i < kSent; ++i) {
+    // Items of another kind are not kept: the first datagram only in part.
+    platform.deliverDatagram(i % 2 ? "PNL:" + std::to_string(i) + "|junk:x"
+                                   : "junk:" + std::to_string(i));
+  }
+  auto taken = [&] {
+    std::lock_guard<std::mutex> lock(platform.multicast->mutex);
+    return platform.multicast->queued.empty();
+  };
+  for (int i = 0; i < 400 && !taken(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ui.runPending();
+  const std::size_t kept = MulticastListener::kMaxWaiting;
+  ASSERT_EQ(handled.size(), kept);
+  for (std::size_t i = 0; i < kept; ++i)
+    EXPECT_EQ(handled[i], std::to_string(kSent - 2 * (kept - i) + 1)) << i;
+  EXPECT_EQ(listener.droppedCount(), kSent / 2 - kept);
+  EXPECT_FALSE(ui.runNext(50)) << "one hand-over at a time, not one per datagram";
+
+  platform.deliverDatagram("PNL:after");
+  ASSERT_TRUE(ui.runNext(2000));
+  EXPECT_EQ(handled.back(), "after") << "the hand-over goes on after a flood";
 }
 
 TEST(Listener, ASocketThatCannotBeOpenedIsSilent) {
@@ -209,6 +243,72 @@ TEST(ListenerAtStartUp, ADatagramWaitsWhileACommandsDialogIsOpen) {
   });
   f.m.execute("aPortNumber");
   EXPECT_TRUE(f.running()) << "carried out when the command ended";
+}
+
+TEST(ListenerAtStartUp, ACloseWhileTheStartUpShowsAMessageStartsNothingAfterwards) {
+  // A signal (or Exit) closes the window while the start-up sequence waits in a box: the
+  // close-time steps run at once, and the sequence must not go on to listen or start.
+  const std::string missing =
+      "Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?";
+  const std::string question =
+      "Current dimension of monitors does not match the panel's configured dimension of "
+      "monitors! - Continue?";
+  struct Case {
+    const char* what;
+    bool closeInStart;  // in the monitor question of the start, else while loading
+  };
+  for (const Case c : {Case{"while loading", false}, Case{"in the start's question", true}}) {
+    StartUp f;
+    f.settingsFile("LastPanelUsed=A320\nMonitorChecking=yes\n");
+    f.m.Arguments = {"start"};
+    auto close = [&] { f.m.FormClose(); };
+    if (c.closeInStart) {
+      f.ui.expectMessage(missing);
+      f.ui.expectMessage(question, ModalResult::Yes, close);
+    } else {
+      f.ui.expectMessage(missing, ModalResult::OK, close);
+    }
+    f.platform.log.clear();
+    f.m.FormShow();
+    EXPECT_TRUE(f.m.Closed) << c.what;
+    EXPECT_FALSE(f.m.Listener.active()) << c.what;
+    EXPECT_FALSE(f.running()) << c.what;
+    EXPECT_TRUE(f.platform.processes.empty()) << c.what;
+    EXPECT_FALSE(f.m.KeepAwake.IsCritical()) << c.what;
+  }
+}
+
+TEST(ListenerAtStartUp, AKillHandedOverInsideADialogClosesItAndEndsTheProgram) {
+  // The Kill waits for the dialog's command, which it asks to end; when it is carried out,
+  // the close it asks for stops the listener from inside the listener's own hand-over. (Run under the address
+  // sanitizer, a hand-over that works on after its state was freed fails here.)
+  StartUp f;
+  f.settingsFile("LastPanelUsed=A320\n");
+  f.ui.expectMessage("Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
+  f.m.FormShow();
+  ASSERT_TRUE(f.m.Listener.active());
+  // What the view does after a datagram: close the window when a command asked for it.
+  f.m.AfterListenerWork = [&] {
+    if (f.m.CloseRequested && !f.m.Closed) f.m.FormClose();
+  };
+  int closePrompts = 0;
+  f.m.ClosePrompts = [&] { ++closePrompts; };
+  f.ui.expectModal([&](TForm&) {
+    f.platform.deliverDatagram("PNL:Kill|PNL:C172");
+    EXPECT_TRUE(f.ui.runNext(2000));  // the dialog's event loop
+    EXPECT_FALSE(f.m.CloseRequested) << "not while the dialog is open";
+    // Nobody may be there to close it: the dialog is closed for them, and nothing the
+    // command still asks waits for an answer.
+    EXPECT_EQ(closePrompts, 1);
+    EXPECT_TRUE(f.m.Prompts.unattended());
+    return ModalResult::Cancel;
+  });
+  f.m.execute("aPortNumber");
+  EXPECT_TRUE(f.m.Closed);
+  EXPECT_FALSE(f.m.Listener.active());
+  EXPECT_EQ(f.m.DocumentName, "A320 (C172)") << "the rest of the datagram was handled";
+  EXPECT_NE(readFile(f.MainFixture::settingsFile()).find("LastPanelUsed=A320"), std::string::npos);
+  f.ui.runPending();
 }
 
 }  // namespace

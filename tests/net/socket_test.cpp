@@ -129,3 +129,41 @@ TEST(VantrelSend, SendsTheTextAsOneDatagramToTheGivenOrStoredGroupAndPort) {
 
 }  // namespace
 }  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+std::vector<std::string> listedAfter(PosixPlatform& platform, const std::string& commands) {
+  EXPECT_EQ(std::system(("set -e; " + commands + " >/dev/null 2>&1").c_str()), 0) << commands;
+  return platform.localIPv4Addresses();
+}
+
+TEST(LocalAddresses, TheInterfacesThatAreUpInAStableOrderLoopbackOnlyWhenAlone) {
+  // A namespace of its own with dummy interfaces (no socket is opened here); the host
+  // name resolves to nothing of this, as on machines where it gives 127.0.1.1. Where the
+  // kernel has no dummy interfaces, empty bridges stand in.
+  const std::string setUp =
+      "ip link set lo up; "
+      "add() { ip link add \"$1\" type dummy 2>/dev/null || ip link add \"$1\" type bridge; }; "
+      "add d0; add d1; add d2; "
+      "ip addr add 10.1.0.5/24 dev d0; ip addr add 10.1.0.6/24 dev d0; "
+      "ip addr add 192.168.7.2/24 dev d1; ip addr add 172.16.0.9/16 dev d2; "
+      "ip addr add fd00::9/64 dev d2; "
+      "ip link set d0 up; ip link set d2 up";
+  if (!inPrivateNetwork(setUp, false)) return;
+  PosixPlatform platform;
+  using List = std::vector<std::string>;
+  // d1 is down; the IPv6 address and loopback are not offered.
+  EXPECT_EQ(platform.localIPv4Addresses(), (List{"10.1.0.5", "10.1.0.6", "172.16.0.9"}));
+  EXPECT_EQ(platform.localIPv4Addresses(), platform.localIPv4Addresses()) << "stable";
+  // An address added later to an earlier interface still lists with its interface.
+  EXPECT_EQ(listedAfter(platform, "ip link set d1 up; ip addr add 10.1.0.4/24 dev d0"),
+            (List{"10.1.0.5", "10.1.0.6", "10.1.0.4", "192.168.7.2", "172.16.0.9"}));
+  EXPECT_EQ(listedAfter(platform, "ip link set d0 down; ip link set d1 down"),
+            (List{"172.16.0.9"}));
+  EXPECT_EQ(listedAfter(platform, "ip link set d2 down"), (List{"127.0.0.1"}));
+  EXPECT_EQ(listedAfter(platform, "ip link set lo down"), List{});
+}
+
+}  // namespace
+}  // namespace vantrel::test

@@ -360,8 +360,8 @@ TEST_P(PopOutWatcher, RunsTheProgramUntilThePassedLimit) {
     f.m.TimerXPlanePopOutsTimer();
     ++ticks;
   }
-  EXPECT_EQ(static_cast<int>(f.platform.shellOpened.size()), c.runs);
-  for (const auto& t : f.platform.shellOpened) EXPECT_EQ(t, f.app("Popwarden.exe"));
+  EXPECT_EQ(static_cast<int>(f.platform.programsRun.size()), c.runs);
+  for (const auto& t : f.platform.programsRun) EXPECT_EQ(t, f.app("Popwarden.exe"));
   if (c.interval > 0) {
     EXPECT_FALSE(f.m.TimerXPlanePopOuts.Enabled);
     if (c.limit < 2147483647) EXPECT_GT(f.m.PopOutElapsed, c.limit);
@@ -387,7 +387,7 @@ TEST(PopOutWatcher, StopBeforeTheLimitDisarmsAndANewStartBeginsAtZero) {
   f.m.aStopPanelExecute();
   EXPECT_FALSE(f.m.TimerXPlanePopOuts.Enabled);
   f.m.TimerXPlanePopOutsTimer();  // a late tick
-  EXPECT_EQ(f.platform.shellOpened.size(), 2u);
+  EXPECT_EQ(f.platform.programsRun.size(), 2u);
   f.m.aStartPanelExecute();
   EXPECT_EQ(f.m.PopOutElapsed, 0);
   EXPECT_TRUE(f.m.TimerXPlanePopOuts.Enabled);

@@ -1,12 +1,13 @@
-// Power, window manager and shell-open, each through a stand-in tool put on PATH, which
-// writes down how it was called. The screen saver, which goes over the session bus, is
-// tested in platform_screensaver_test.cpp.
+// The window manager and shell-open, each through a stand-in tool put on PATH, which
+// writes down how it was called. The screen saver and the sleep inhibitor, which go over
+// the bus, are tested in platform_screensaver_test.cpp.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "platform/posix/PosixPlatform.h"
 #include "platform_test_util.h"
@@ -66,45 +67,6 @@ class PosixDesktopTest : public ::testing::Test {
   PosixPlatform platform;
 };
 
-TEST_F(PosixDesktopTest, KeepAwakeHoldsOneInhibitorUntilCleared) {
-  // Runs its command the way the real tool does: as a child that it waits for.
-  fakeTool("systemd-inhibit",
-           "while [ \"${1#--}\" != \"$1\" ]; do shift; done\n"
-           "exec 3<&0\n\"$@\" <&3 3<&- &\necho $! > \"$VANTREL_FAKE_LOG.child\"\nwait");
-  platform.setExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
-  // The tool writes the child's number after creating the file: wait for the whole line.
-  ASSERT_TRUE(waitUntil([&] {
-    const auto child = readFile(dir / "log.child");
-    return logLines().size() == 1 && child && !child->empty() && child->back() == '\n';
-  }, 3000));
-  EXPECT_EQ(logEntry(0), "systemd-inhibit --what=sleep --who=Vantrel --why=A panel is running --mode=block cat");
-  const int tool = logPid(0);
-  const int held = std::stoi(*readFile(dir / "log.child"));
-  EXPECT_FALSE(isDead(tool));
-  EXPECT_FALSE(isDead(held));
-
-  platform.setExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);  // already held
-  platform.setExecutionState(ES_SYSTEM_REQUIRED);                   // one-time: nothing lasting
-  EXPECT_EQ(logLines().size(), 1u);
-
-  platform.setExecutionState(ES_CONTINUOUS);
-  EXPECT_TRUE(isGone(tool));
-  EXPECT_TRUE(waitUntil([&] { return isDead(held); }, 1000));
-  EXPECT_TRUE(childrenOf(getpid()).empty());
-}
-
-TEST_F(PosixDesktopTest, InhibitorEndsWithTheManager) {
-  fakeTool("systemd-inhibit",
-           "while [ \"${1#--}\" != \"$1\" ]; do shift; done\n"
-           "exec 3<&0\n\"$@\" <&3 3<&- &\necho $! > \"$VANTREL_FAKE_LOG.child\"\nwait");
-  auto other = std::make_unique<PosixPlatform>();
-  other->setExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
-  ASSERT_TRUE(waitUntil([&] { return readFile(dir / "log.child").has_value(); }, 3000));
-  const int tool = logPid(0);
-  other.reset();
-  EXPECT_TRUE(isGone(tool));
-}
-
 TEST_F(PosixDesktopTest, HangingHelperIsKilledAfterItsTime) {
   fakeTool("wmctrl", "sleep 30; echo late");
   const auto start = std::chrono::steady_clock::now();
@@ -129,20 +91,26 @@ TEST_F(PosixDesktopTest, MinimizeAllAsksTheWindowManagerToShowTheDesktop) {
   EXPECT_EQ(logEntry(0), "wmctrl -k on");
 }
 
-TEST_F(PosixDesktopTest, ShellOpenRunsProgramsAndHandsTheRestToTheOpener) {
+TEST_F(PosixDesktopTest, ShellOpenHandsDocumentsToTheOpenerAndOnlyRunProgramRuns) {
   const std::string program = dir / "Popwarden.exe";
   {
     std::ofstream(program) << "#!/bin/sh\necho \"popwarden $$ $#\" >> \"$VANTREL_FAKE_LOG\"\nexec sleep 5\n";
   }
   chmod(program.c_str(), 0755);
-  const std::string manual = dir / "Manual.pdf";
-  std::ofstream(manual) << "%PDF";
+  // A manual that carries the execute bit (a copy from a stick, a shared folder) and
+  // would do something if it were run.
+  const std::string manual = dir / "Vantrel Manual.pdf";
+  {
+    std::ofstream(manual) << "#!/bin/sh\necho \"manual-ran $$ 0\" >> \"$VANTREL_FAKE_LOG\"\n";
+  }
+  chmod(manual.c_str(), 0755);
 
-  EXPECT_FALSE(platform.shellOpen(manual));  // no opener installed
+  EXPECT_FALSE(platform.shellOpen(manual));  // no opener installed: nothing is run
+  EXPECT_FALSE(platform.runProgram(dir / "missing.exe"));
   fakeTool("xdg-open", "exec sleep 5");
 
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(platform.shellOpen(program));
+  EXPECT_TRUE(platform.runProgram(program));
   EXPECT_TRUE(platform.shellOpen(manual));
   EXPECT_TRUE(platform.shellOpen("https://example.invalid/"));
   const auto ms =
@@ -150,6 +118,8 @@ TEST_F(PosixDesktopTest, ShellOpenRunsProgramsAndHandsTheRestToTheOpener) {
   EXPECT_LT(ms, 500);  // never waits for what it opened
 
   ASSERT_TRUE(waitUntil([&] { return logLines().size() == 3; }, 3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(logLines().size(), 3u);
   std::vector<std::string> entries{logEntry(0), logEntry(1), logEntry(2)};
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{"popwarden 0", "xdg-open " + manual, "xdg-open https://example.invalid/"}));

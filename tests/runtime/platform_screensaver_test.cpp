@@ -1,6 +1,7 @@
 // The screen saver inhibit on a real, private session bus: a dbus-daemon of the test's
 // own and a stand-in screen saver service that writes down every call and every caller
-// that leaves the bus.
+// that leaves the bus. The sleep inhibitor of keep-awake, on the same kind of bus standing
+// in for the system bus, with a stand-in login manager.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "platform/posix/PosixPlatform.h"
 #include "platform_test_util.h"
@@ -24,6 +27,7 @@ namespace {
 using namespace vantrel::testing;
 
 const std::string FakeScreenSaver = std::string(VANTREL_TEST_HELPERS) + "/fake_screen_saver";
+const std::string FakeLoginManager = std::string(VANTREL_TEST_HELPERS) + "/fake_login_manager";
 constexpr const char* InhibitedBy = "Vantrel|A panel is running";
 
 std::string programOnPath(const std::string& name) {
@@ -316,6 +320,95 @@ TEST_F(ScreenSaverBusTest, BusThatGoesAwayWhileHeldHurtsNothingAndIsAskedAgainLa
   const auto held = inhibit(0);
   platform->setScreenSaverActive(true);
   EXPECT_EQ(logged("UnInhibit"), (std::vector<std::vector<std::string>>{{"UnInhibit", held[0], held[3], "held"}}));
+}
+
+std::size_t openFds() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+constexpr std::uint32_t KeepAwakeOn = ES_CONTINUOUS | ES_SYSTEM_REQUIRED;
+
+class SleepInhibitTest : public ScreenSaverBusTest {
+ protected:
+  // The test's bus stands in for the system bus; the login manager serves on it.
+  void startLoginManager() {
+    startBus();
+    const std::string address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    env.set("DBUS_SYSTEM_BUS_ADDRESS", address);
+    env.set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    service_ = startChild({FakeLoginManager, log(), address});
+    ASSERT_TRUE(waitUntil([&] { return !logLines().empty(); }, 5000)) << "the service did not start";
+    ASSERT_EQ(logLines()[0], "ready");
+  }
+  std::vector<int> ownChildren() const {
+    std::vector<int> out;
+    for (int pid : {daemon_, service_})
+      if (pid > 0) out.push_back(pid);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<int> children() const {
+    auto c = childrenOf(getpid());
+    std::sort(c.begin(), c.end());
+    return c;
+  }
+};
+
+TEST_F(SleepInhibitTest, KeepAwakeHoldsTheLoginManagersInhibitWithNoChildProcess) {
+  startLoginManager();
+  const std::size_t fdsBefore = openFds();
+  platform->setExecutionState(KeepAwakeOn);
+  EXPECT_EQ(logLines(), (std::vector<std::string>{"ready", "Inhibit sleep|Vantrel|A panel is running|block 1"}));
+  EXPECT_EQ(children(), ownChildren()) << "no helper process";
+  EXPECT_EQ(openFds(), fdsBefore + 1) << "only the inhibit's descriptor is kept";
+
+  platform->setExecutionState(KeepAwakeOn);         // already held
+  platform->setExecutionState(ES_SYSTEM_REQUIRED);  // one-time: nothing lasting
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(logLines().size(), 2u);
+
+  platform->setExecutionState(ES_CONTINUOUS);
+  EXPECT_TRUE(waitUntil([&] { return logLines().size() == 3; }, 2000));
+  EXPECT_EQ(logLines().back(), "Released 1");
+  EXPECT_EQ(openFds(), fdsBefore);
+
+  // Held again by the next start, and given back when the manager ends.
+  platform->setExecutionState(KeepAwakeOn);
+  platform.reset();
+  EXPECT_TRUE(waitUntil([&] { return logLines().size() == 5; }, 2000));
+  EXPECT_EQ(logLines()[3], "Inhibit sleep|Vantrel|A panel is running|block 2");
+  EXPECT_EQ(logLines()[4], "Released 2");
+  EXPECT_EQ(children(), ownChildren());
+}
+
+TEST_F(SleepInhibitTest, KeepAwakeWithoutALoginManagerLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    bool bus;  // the test's bus, without the login manager
+  };
+  for (const Case c : {Case{"no system bus", false}, Case{"bus without the login manager", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.bus) {
+      startBus();
+      env.set("DBUS_SYSTEM_BUS_ADDRESS", std::string(std::getenv("DBUS_SESSION_BUS_ADDRESS")));
+    } else {
+      env.set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir / "no-bus");
+    }
+    platform = std::make_unique<PosixPlatform>();
+    const std::size_t threadsBefore = threadCount();
+    const std::size_t fdsBefore = openFds();
+    for (int start = 0; start < 3; ++start) {
+      const auto begin = std::chrono::steady_clock::now();
+      platform->setExecutionState(KeepAwakeOn);
+      EXPECT_LT(msSince(begin), 500);
+      EXPECT_EQ(children(), ownChildren()) << "no helper, no zombie";
+      EXPECT_EQ(openFds(), fdsBefore);
+      platform->setExecutionState(ES_CONTINUOUS);
+    }
+    EXPECT_TRUE(waitUntil([&] { return threadCount() == threadsBefore; }, 2000));
+  }
 }
 
 }  // namespace

@@ -95,6 +95,12 @@ bool FakePlatform::shellOpen(const std::string& target) {
   return true;
 }
 
+bool FakePlatform::runProgram(const std::string& path) {
+  programsRun.push_back(path);
+  log.push_back("run " + path);
+  return true;
+}
+
 void FakePlatform::setExecutionState(std::uint32_t flags) {
   executionStates.push_back(flags);
   char buf[32];

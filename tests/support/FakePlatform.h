@@ -34,7 +34,8 @@ class FakePlatform : public Platform {
   std::function<bool(const std::string&)> canStart = [](const std::string&) { return true; };
   std::vector<Process> processes;
   std::vector<ProcessHandle> terminated;
-  std::vector<std::string> shellOpened;
+  std::vector<std::string> shellOpened;  // documents and addresses
+  std::vector<std::string> programsRun;
   std::vector<std::uint32_t> executionStates;
   bool screenSaver = true;
   std::vector<bool> screenSaverSets;
@@ -67,6 +68,7 @@ class FakePlatform : public Platform {
   // Ends the exact matches among foreign; logs "end leftovers <count asked>".
   std::size_t endLeftovers(const std::vector<ProcessIdentity>& leftovers) override;
   bool shellOpen(const std::string& target) override;
+  bool runProgram(const std::string& path) override;
   void setExecutionState(std::uint32_t flags) override;
   bool screenSaverActive() override { return screenSaver; }
   void setScreenSaverActive(bool active) override;

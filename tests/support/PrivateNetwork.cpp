@@ -46,10 +46,12 @@ void skip() {
 
 }  // namespace
 
-bool inPrivateNetwork() {
+bool inPrivateNetwork() { return inPrivateNetwork(kSetUp, true); }
+
+bool inPrivateNetwork(const std::string& setUp, bool loopbackOnly) {
   if (std::getenv(kInside) != nullptr) {
     const auto names = interfaces();
-    if (names != std::vector<std::string>{"lo"}) {
+    if (loopbackOnly && names != std::vector<std::string>{"lo"}) {
       ADD_FAILURE() << "not inside a private network namespace; no socket is opened";
       return false;
     }
@@ -73,7 +75,7 @@ bool inPrivateNetwork() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
   const std::string command = std::string(kInside) + "=1 unshare -n sh -c " +
-                              quoted(std::string(kSetUp) + " && exec \"$0\" \"$1\"") + " " +
+                              quoted("set -e; " + setUp + " && exec \"$0\" \"$1\"") + " " +
                               quoted(self) + " " + quoted("--gtest_filter=" + filter) + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) {

@@ -14,5 +14,9 @@ namespace vantrel::test {
 //     ...
 //   }
 bool inPrivateNetwork();
+// The same with a set-up of the test's own (shell commands run in the new namespace, such
+// as dummy interfaces with addresses). With loopbackOnly false the re-run accepts other
+// interfaces: only for tests that open no socket.
+bool inPrivateNetwork(const std::string& setUp, bool loopbackOnly);
 
 }  // namespace vantrel::test

@@ -20,6 +20,14 @@ ScriptedUi::~ScriptedUi() { verifyDone(); }
 void ScriptedUi::expectMessage(const std::string& text, ModalResult answer) {
   script_.push_back({Kind::Message, text, answer, {}, {}, {}});
 }
+void ScriptedUi::expectMessage(const std::string& text, ModalResult answer,
+                               std::function<void()> whileShown) {
+  script_.push_back({Kind::Message, text, answer, {}, {},
+                     [whileShown = std::move(whileShown)](TForm&) {
+                       whileShown();
+                       return ModalResult::None;
+                     }});
+}
 void ScriptedUi::expectInput(std::optional<std::string> answer) {
   script_.push_back({Kind::Input, "", ModalResult::OK, std::move(answer), {}, {}});
 }
@@ -74,6 +82,10 @@ ModalResult ScriptedUi::messageBox(MsgType type, const std::string& text, MsgBut
 #else
   EXPECT_EQ(s->text, text) << "message box text";
 #endif
+  if (s->work) {
+    TForm box;
+    s->work(box);
+  }
   return s->answer;
 }
 

@@ -28,6 +28,9 @@ class ScriptedUi : public Ui {
   // --- the script ----------------------------------------------------------------
   // The next prompt is a message box with exactly this text; answer it.
   void expectMessage(const std::string& text, ModalResult answer = ModalResult::OK);
+  // The same, and whileShown runs while the box is open (as an event loop would).
+  void expectMessage(const std::string& text, ModalResult answer,
+                     std::function<void()> whileShown);
   // nullopt answers Cancel.
   void expectInput(std::optional<std::string> answer);
   void expectOpenFile(std::optional<std::string> path);

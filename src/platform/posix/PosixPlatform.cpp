@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <locale.h>
 #include <netdb.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -39,6 +41,10 @@ constexpr int HelperTimeoutMs = 2000;
 constexpr int BusTimeoutMs = 2000;
 
 constexpr const char* ScreenSaverName = "org.freedesktop.ScreenSaver";
+// The login manager on the system bus, which keeps the computer from sleeping.
+constexpr const char* LoginName = "org.freedesktop.login1";
+constexpr const char* LoginPath = "/org/freedesktop/login1";
+constexpr const char* LoginManager = "org.freedesktop.login1.Manager";
 // Where services put the screen saver object; the first is the usual one.
 constexpr const char* ScreenSaverPaths[] = {"/org/freedesktop/ScreenSaver", "/ScreenSaver"};
 
@@ -577,15 +583,19 @@ std::size_t PosixPlatform::endLeftovers(const std::vector<ProcessIdentity>& left
 
 bool PosixPlatform::shellOpen(const std::string& target) {
   if (target.empty()) return false;
-  std::vector<std::string> args;
-  if (isExecutableFile(target)) {
-    // A program (the pop-out helper beside the manager) is run as it is.
-    args = {target.find('/') == std::string::npos ? "./" + target : target};
-  } else {
-    const std::string opener = findProgram("xdg-open");
-    if (opener.empty()) return false;
-    args = {opener, target};
-  }
+  // A document with its execute bit set is still a document: the opener decides what shows
+  // it. Nothing here runs the target itself.
+  const std::string opener = findProgram("xdg-open");
+  if (opener.empty()) return false;
+  return startDetached({opener, target});
+}
+
+bool PosixPlatform::runProgram(const std::string& path) {
+  if (path.empty() || !isExecutableFile(path)) return false;
+  return startDetached({path.find('/') == std::string::npos ? "./" + path : path});
+}
+
+bool PosixPlatform::startDetached(const std::vector<std::string>& args) {
   SpawnIo io;
   io.stdinFd = -1;
   const pid_t pid = spawnChild(args[0], args, io);
@@ -606,51 +616,24 @@ void PosixPlatform::setExecutionState(std::uint32_t flags) {
     endInhibitor();
     return;
   }
-  if (inhibitor_) {
-    if (endedState(inhibitor_->pid, inhibitor_->pidfd) == 0) return;
-    endInhibitor();  // the tool gave up (no login manager): try again
-  }
-  const std::string tool = findProgram("systemd-inhibit");
-  if (tool.empty()) return;
-  int p[2];
-  if (pipe2(p, O_CLOEXEC) != 0) return;
-  SpawnIo io;
-  io.stdinFd = p[0];
-  io.quiet = true;
-  // "cat" holds the lock until its input closes, which at the latest happens when the
-  // manager ends, so a crash does not keep the computer awake.
-  const pid_t pid = spawnChild(tool,
-                               {tool, "--what=sleep", "--who=Vantrel", "--why=A panel is running", "--mode=block",
-                                "cat"},
-                               io);
-  close(p[0]);
-  if (pid < 0) {
-    close(p[1]);
-    return;
-  }
-  inhibitor_ = Child{pid, pidfdOpen(pid)};
-  inhibitorPipe_ = p[1];
+  if (sleepInhibit_ >= 0) return;
+  // The login manager holds the inhibit for exactly as long as the descriptor it hands
+  // out stays open, so the connection closes at once and a crash ends the inhibit too.
+  // Without a system bus or a login manager nothing is held and nothing is left behind.
+  const std::string address =
+      nonEmptyEnv("DBUS_SYSTEM_BUS_ADDRESS").value_or("unix:path=/run/dbus/system_bus_socket");
+  const auto bus = SessionBus::open(address, BusTimeoutMs);
+  if (!bus) return;
+  BusReply reply = bus->call(LoginName, LoginPath, LoginManager, "Inhibit",
+                             {std::string("sleep"), std::string("Vantrel"),
+                              std::string("A panel is running"), std::string("block")});
+  if (reply.ok() && reply.firstFd.valid()) sleepInhibit_ = reply.firstFd.release();
 }
 
 void PosixPlatform::endInhibitor() {
-  if (inhibitorPipe_ >= 0) {
-    close(inhibitorPipe_);
-    inhibitorPipe_ = -1;
-  }
-  if (!inhibitor_) return;
-  Child c = *inhibitor_;
-  inhibitor_.reset();
-  if (endedState(c.pid, c.pidfd) == 0) signalChild(c.pid, c.pidfd, SIGKILL);
-  killGroup(c.pid, c.pidfd);
-  waitForExit(c.pid, c.pidfd, 1000);
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (tryReap(c.pid, c.pidfd)) {
-    if (c.pidfd >= 0) close(c.pidfd);
-  } else if (stopping_) {
-    pending_.push_back(c);  // the destructor reaps what has ended by then
-  } else {
-    handToReaperLocked(c);
-  }
+  if (sleepInhibit_ < 0) return;
+  close(sleepInhibit_);
+  sleepInhibit_ = -1;
 }
 
 bool PosixPlatform::screenSaverActive() {
@@ -706,22 +689,35 @@ void PosixPlatform::minimizeAllWindows() {
 }
 
 std::vector<std::string> PosixPlatform::localIPv4Addresses() {
-  std::vector<std::string> out;
-  char name[260] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return out;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;  // one entry per address, not one per socket type
-  addrinfo* result = nullptr;
-  if (getaddrinfo(name, nullptr, &hints, &result) != 0) return out;
-  for (addrinfo* a = result; a != nullptr; a = a->ai_next) {
-    if (a->ai_family != AF_INET || a->ai_addr == nullptr) continue;
+  // The host name resolves to 127.0.1.1 alone on many machines, so the addresses come
+  // from the interfaces themselves: those that are up, by interface index and then in the
+  // order the kernel lists them. Loopback is offered only when nothing else is there.
+  struct Found {
+    unsigned index;
+    std::size_t order;
+    std::string text;
+  };
+  std::vector<Found> outside, loopback;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return {};
+  std::size_t order = 0;
+  for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next, ++order) {
+    if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+    if ((a->ifa_flags & IFF_UP) == 0) continue;
     char text[INET_ADDRSTRLEN] = {};
-    const auto* sin = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+    const auto* sin = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
     if (inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text) == nullptr) continue;
-    if (std::find(out.begin(), out.end(), text) == out.end()) out.emplace_back(text);
+    const bool isLoopback = (a->ifa_flags & IFF_LOOPBACK) != 0 || (ntohl(sin->sin_addr.s_addr) >> 24) == 127;
+    (isLoopback ? loopback : outside).push_back({if_nametoindex(a->ifa_name), order, text});
   }
-  freeaddrinfo(result);
+  freeifaddrs(list);
+  std::vector<Found>& chosen = outside.empty() ? loopback : outside;
+  std::stable_sort(chosen.begin(), chosen.end(), [](const Found& x, const Found& y) {
+    return x.index != y.index ? x.index < y.index : x.order < y.order;
+  });
+  std::vector<std::string> out;
+  for (const Found& f : chosen)
+    if (std::find(out.begin(), out.end(), f.text) == out.end()) out.push_back(f.text);
   return out;
 }
 

@@ -24,8 +24,8 @@ class SessionBus;
 class PosixPlatform : public Platform {
  public:
   PosixPlatform();
-  // Reaps the children that have ended (giving those killed a moment to finish dying), ends
-  // the sleep inhibitor and gives back a screen saver inhibit still held; terminates no
+  // Reaps the children that have ended (giving those killed a moment to finish dying), gives
+  // back the sleep inhibitor and a screen saver inhibit still held; terminates no
   // started program.
   // closeProcess never waits: what it lets go of is reaped on a thread of this object.
   ~PosixPlatform() override;
@@ -47,6 +47,7 @@ class PosixPlatform : public Platform {
   bool isRunning(const ProcessIdentity& identity) override;
   std::size_t endLeftovers(const std::vector<ProcessIdentity>& leftovers) override;
   bool shellOpen(const std::string& target) override;
+  bool runProgram(const std::string& path) override;
 
   void setExecutionState(std::uint32_t flags) override;
   bool screenSaverActive() override;
@@ -82,6 +83,8 @@ class PosixPlatform : public Platform {
   void reaperLoop();
   void stopReaper();
   void endInhibitor();
+  // Starts args[0] with args, never waiting for it; it is reaped when it ends.
+  bool startDetached(const std::vector<std::string>& args);
   // Gives back the screen saver inhibit and closes its connection. Caller holds
   // screenSaverMutex_.
   void releaseScreenSaverLocked();
@@ -96,10 +99,9 @@ class PosixPlatform : public Platform {
   bool stopping_ = false;
   ProcessHandle nextHandle_ = 1;
 
-  // Sleep inhibitor: a helper in its own process group, kept alive by a pipe whose
-  // writing end only the manager holds, so it ends with the manager.
-  std::optional<Child> inhibitor_;
-  int inhibitorPipe_ = -1;
+  // Sleep inhibitor: the descriptor the login manager handed out; the inhibit lasts while
+  // it is open. -1 when none is held.
+  int sleepInhibit_ = -1;
 
   // Screen saver inhibit: the service keeps it only while this connection stays open.
   std::mutex screenSaverMutex_;

@@ -1,6 +1,8 @@
 #include "platform/posix/SessionBus.h"
 
 #include <dbus/dbus.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -96,11 +98,30 @@ BusReply sendAndWait(DBusConnection* connection, DBusMessage* message, int timeo
     dbus_uint32_t value = 0;
     dbus_message_iter_get_basic(&it, &value);
     out.firstUint32 = value;
+  } else if (dbus_message_iter_init(reply.m, &it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_UNIX_FD) {
+    int fd = -1;
+    dbus_message_iter_get_basic(&it, &fd);  // a copy of our own
+    if (fd >= 0) {
+      fcntl(fd, F_SETFD, FD_CLOEXEC);  // never handed on to a started program
+      out.firstFd = OwnedFd(fd);
+    }
   }
   return out;
 }
 
 }  // namespace
+
+OwnedFd::~OwnedFd() {
+  if (fd_ >= 0) close(fd_);
+}
+
+OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
 
 std::unique_ptr<SessionBus> SessionBus::open(const std::string& address, int timeoutMs) {
   // Such addresses start a bus or a bridge program of our own, which has no screen saver.

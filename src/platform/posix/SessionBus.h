@@ -1,5 +1,6 @@
 #pragma once
-// A private connection to the user's session bus. It lives exactly as long as this object,
+// A private connection to a message bus: the user's session bus, or the system bus where
+// the login manager lives. It lives exactly as long as this object,
 // since services such as the screen saver forget what a caller asked for once its
 // connection closes. Every call waits a bounded time; a bus that is gone or silent makes
 // calls fail, never hang, and never ends the program.
@@ -16,10 +17,32 @@ namespace vantrel {
 
 using BusArgument = std::variant<std::string, std::uint32_t>;
 
+// A file descriptor that closes with its owner.
+class OwnedFd {
+ public:
+  OwnedFd() = default;
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd();
+  OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
+  OwnedFd& operator=(OwnedFd&& other) noexcept;
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  bool valid() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 struct BusReply {
   bool answered = false;   // a return or an error came back in time
   std::string error;       // the error's name; empty for a return
   std::optional<std::uint32_t> firstUint32;  // the first returned value, when it is one
+  OwnedFd firstFd;         // the first returned value, when it is a file descriptor
   bool ok() const { return answered && error.empty(); }
 };
 

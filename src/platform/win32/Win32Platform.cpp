@@ -207,6 +207,10 @@ bool Win32Platform::shellOpen(const std::string& target) {
   return result > 32;
 }
 
+// The shell's "open" on the helper's own path runs it; the documents that shellOpen is
+// given are opened by their type, never run.
+bool Win32Platform::runProgram(const std::string& path) { return shellOpen(path); }
+
 void Win32Platform::setExecutionState(std::uint32_t flags) {
   SetThreadExecutionState(static_cast<EXECUTION_STATE>(flags));
 }

@@ -40,6 +40,7 @@ class Win32Platform : public Platform {
   bool isRunning(const ProcessIdentity& identity) override;
   std::size_t endLeftovers(const std::vector<ProcessIdentity>& leftovers) override;
   bool shellOpen(const std::string& target) override;
+  bool runProgram(const std::string& path) override;
 
   void setExecutionState(std::uint32_t flags) override;
   bool screenSaverActive() override;

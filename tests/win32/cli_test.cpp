@@ -1,0 +1,85 @@
+// The command-line programs on Windows: arguments and output outside the ANSI code page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Paths.h"
+#include "platform/win32/Wide.h"
+#include "platform/win32/Win32Platform.h"
+#include "store/InstrumentFile.h"
+#include "support/TempDir.h"
+
+// After Platform.h, whose ES_ constants <windows.h> would turn into its macros.
+#include <windows.h>
+
+namespace vantrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  DWORD exitCode = 1;
+  std::string out;  // standard output and error, as written
+};
+
+// Runs the program beside the tests with a UTF-16 command line, the data folder under
+// appData, and standard output and error into a pipe.
+ToolRun runPanelTool(const std::wstring& arguments, const fs::path& appData) {
+  ToolRun run;
+  Win32Platform platform;
+  const fs::path exe = fs::path(win32::widen(platform.executablePath())).parent_path() / "vantrel-panel.exe";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = nullptr;
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  std::wstring commandLine = L"\"" + exe.wstring() + L"\" " + arguments;
+  SetEnvironmentVariableW(L"APPDATA", appData.wstring().c_str());
+  PROCESS_INFORMATION pi{};
+  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+  CloseHandle(writeEnd);
+  if (started) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) run.out.append(buffer, got);
+    WaitForSingleObject(pi.hProcess, 30000);
+    GetExitCodeProcess(pi.hProcess, &run.exitCode);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  CloseHandle(readEnd);
+  SetEnvironmentVariableW(L"APPDATA", nullptr);
+  return run;
+}
+
+TEST(Win32PanelTool, NamesOutsideTheAnsiCodePageReachTheProgramAndComeBackWhole) {
+  TempDir home;
+  const std::string name = "Caf\xC3\xA9 \xCE\xA9";  // "Café Ω": Ω is in no Western ANSI code page
+  const fs::path data = home.path() / "Quorvane" / "Dexalune";
+  fs::create_directories(data);
+  InstrumentList list;
+  InstrumentRow row;
+  row.Checked = true;
+  row.Caption = "Gauge \xC3\xA9";  // é: the list file holds ANSI text
+  row.SubItems = {"App", "C:\\Apps\\tool.exe", "", "", "", ""};
+  list.add(row);
+  const std::u8string folder = data.u8string();
+  saveInstrumentFile(std::string(folder.begin(), folder.end()), name, list, "224.11.5.62", "45000");
+
+  const ToolRun shown = runPanelTool(L"show \"Caf\u00E9 \u03A9\"", home.path());
+  EXPECT_EQ(shown.exitCode, 0u) << shown.out;
+  EXPECT_EQ(shown.out.rfind("Gauge \xC3\xA9\t", 0), 0u) << shown.out;
+
+  const ToolRun listed = runPanelTool(L"list", home.path());
+  EXPECT_EQ(listed.exitCode, 0u) << listed.out;
+  EXPECT_NE(listed.out.find(name), std::string::npos) << listed.out;
+}
+
+}  // namespace
+}  // namespace vantrel::test
