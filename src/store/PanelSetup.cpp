@@ -48,6 +48,24 @@ std::string settleImageName(const std::string& text, const std::string& folder) 
   return "";
 }
 
+void writeBackgroundKeys(const TfrmPanel& f, IniEdit& bg, const std::string& imageName, int mode) {
+  bg.writeInteger(kSettings, "Type", f.type());
+  bg.writeString(kSettings, "ImageFileName", imageName);
+  bg.writeString(kSettings, "Color", colorToText(f.sBGColor.Color));
+  bg.writeString(kSettings, "FrameColor", colorToText(f.pColorFrame.Color));
+  bg.writeString(kSettings, "Width", f.edWidth.Text);
+  bg.writeString(kSettings, "Height", f.edHeight.Text);
+  bg.writeBool(kSettings, "UseImageSize", f.cbImageSize.Checked);
+  bg.writeBool(kSettings, "ShowFrame", f.cbShowFrame.Checked);
+  bg.writeInteger(kSettings, "FrameWidth", f.edPixels.Value);
+  bg.writeBool(kSettings, "ShowGrid", f.cbShowGrid.Checked);
+  bg.writeInteger(kSettings, "GridSpacing", f.edGrid.Value);
+  bg.writeInteger(kSettings, "SizeType", mode);
+  bg.writeInteger(kSettings, "Monitor", f.cbMonitor.ItemIndex);
+  bg.writeInteger(kPosition, "Top", strToInt(f.edTop.Text));
+  bg.writeInteger(kPosition, "Left", strToInt(f.edLeft.Text));
+}
+
 }  // namespace
 
 std::string backgroundFilePath(const std::string& iniPath, const std::string& name) {
@@ -86,7 +104,8 @@ void WritePanelFiles(TfrmPanel& f, const std::string& iniPath, const std::string
   const std::string imageName = settleImageName(f.edBGImage.Text, folder);
   const int mode = f.sizeType();
 
-  IniFile panel(panelFilePath(iniPath, name), FlagStyle::OneZero);
+  // Each file is replaced once with all its keys, with the bytes key-by-key writes give.
+  IniEdit panel(panelFilePath(iniPath, name), FlagStyle::OneZero);
   panel.writeString(kConfig, "PanelName", f.edPanelName.Text);
   panel.writeString(kConfig, "PanelBGImage", imageName);
   panel.writeInteger(kConfig, "PanelBGColor", static_cast<std::int32_t>(f.sBGColor.Color));
@@ -102,23 +121,17 @@ void WritePanelFiles(TfrmPanel& f, const std::string& iniPath, const std::string
   }
   panel.writeBool(kConfig, "ShowBezels", f.cbBezels.Checked);
   panel.writeBool(kConfig, "EnableLighting", f.cbLighting.Checked);
+  panel.commit();
 
-  IniFile bg(backgroundFilePath(iniPath, name), FlagStyle::OneZero);
-  bg.writeInteger(kSettings, "Type", f.type());
-  bg.writeString(kSettings, "ImageFileName", imageName);
-  bg.writeString(kSettings, "Color", colorToText(f.sBGColor.Color));
-  bg.writeString(kSettings, "FrameColor", colorToText(f.pColorFrame.Color));
-  bg.writeString(kSettings, "Width", f.edWidth.Text);
-  bg.writeString(kSettings, "Height", f.edHeight.Text);
-  bg.writeBool(kSettings, "UseImageSize", f.cbImageSize.Checked);
-  bg.writeBool(kSettings, "ShowFrame", f.cbShowFrame.Checked);
-  bg.writeInteger(kSettings, "FrameWidth", f.edPixels.Value);
-  bg.writeBool(kSettings, "ShowGrid", f.cbShowGrid.Checked);
-  bg.writeInteger(kSettings, "GridSpacing", f.edGrid.Value);
-  bg.writeInteger(kSettings, "SizeType", mode);
-  bg.writeInteger(kSettings, "Monitor", f.cbMonitor.ItemIndex);
-  bg.writeInteger(kPosition, "Top", strToInt(f.edTop.Text));
-  bg.writeInteger(kPosition, "Left", strToInt(f.edLeft.Text));
+  IniEdit bg(backgroundFilePath(iniPath, name), FlagStyle::OneZero);
+  try {
+    writeBackgroundKeys(f, bg, imageName, mode);
+  } catch (...) {
+    // A position that is no number ends the save there; the keys before it are written.
+    bg.commit();
+    throw;
+  }
+  bg.commit();
 }
 
 }  // namespace vantrel
