@@ -1,9 +1,14 @@
-// Times Start and Stop of a panel (50 instruments unless told otherwise) on the real
-// platform against a plain loop that spawns and kills the same command lines. Run by hand:
-//   bench_panel_start [rounds] [instruments] [MiB per instrument]
-// e.g. "bench_panel_start 7 20 300" for large instruments. The program is its own stand-in
-// instrument: started with VANTREL_STANDIN=1 it fills VANTREL_STANDIN_MB MiB of memory,
-// then only waits (at most 60 s) to be killed.
+// Times Start and Stop of a panel on the real platform, interleaved round by round with a
+// plain loop that spawns the same command lines and one that kills those processes. Run
+// by hand:
+//   bench_panel_start [rounds] [instruments...] [--mib N]
+// Defaults: 11 rounds, panels of 1 and of 200 instruments. The instruments are the small
+// stand-in bench_standin beside this program (--mib N: each fills N MiB first, for large
+// instruments). Start is timed from the command to its return, its saves of the settings
+// file, the instrument list and the run-state file included; the plain loop only spawns.
+// Stop is timed to its return; it kills every process and leaves the reaping to the
+// platform's background reaper, so the plain loop only sends the kills and reaps after
+// the clock has stopped.
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -12,13 +17,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BenchStats.h"
 #include "app/TfrmMain.h"
 #include "platform/CommandLine.h"
 #include "platform/ConsoleUi.h"
@@ -30,9 +35,17 @@ extern char** environ;
 namespace {
 
 using namespace vantrel;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Series;
 
-int instrumentCount = 50;
+// f's result, its wall time added to sum.
+template <class F>
+auto timed(double& sum, F&& f) {
+  const auto t = Clock::now();
+  auto r = f();
+  sum += bench::msSince(t);
+  return r;
+}
 
 class BenchPlatform : public PosixPlatform {
  public:
@@ -41,24 +54,28 @@ class BenchPlatform : public PosixPlatform {
   std::string executablePath() override { return exe; }
   std::vector<std::string> localIPv4Addresses() override { return {"127.0.0.1"}; }
 
-  // Where Stop's time goes.
-  double terminateMs = 0, closeMs = 0, powerMs = 0;
+  // Where a Start's and a Stop's time goes besides the program's own files.
+  double spawnMs = 0, desktopMs = 0, endMs = 0;
+  void clear() { spawnMs = desktopMs = endMs = 0; }
+  ProcessHandle createProcess(const std::string& commandLine) override {
+    return timed(spawnMs, [&] { return PosixPlatform::createProcess(commandLine); });
+  }
   bool terminateProcess(ProcessHandle h, std::uint32_t code) override {
-    const auto t = std::chrono::steady_clock::now();
-    const bool r = PosixPlatform::terminateProcess(h, code);
-    terminateMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-    return r;
+    return timed(endMs, [&] { return PosixPlatform::terminateProcess(h, code); });
   }
   void closeProcess(ProcessHandle h) override {
-    const auto t = std::chrono::steady_clock::now();
-    PosixPlatform::closeProcess(h);
-    closeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    timed(endMs, [&] { PosixPlatform::closeProcess(h); return 0; });
   }
   void setExecutionState(std::uint32_t flags) override {
-    const auto t = std::chrono::steady_clock::now();
-    PosixPlatform::setExecutionState(flags);
-    powerMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    timed(desktopMs, [&] { PosixPlatform::setExecutionState(flags); return 0; });
   }
+  bool screenSaverActive() override {
+    return timed(desktopMs, [&] { return PosixPlatform::screenSaverActive(); });
+  }
+  void setScreenSaverActive(bool active) override {
+    timed(desktopMs, [&] { PosixPlatform::setScreenSaverActive(active); return 0; });
+  }
+
 };
 
 // Answers every prompt with its default and draws nothing, on one monitor.
@@ -69,18 +86,11 @@ class SilentUi : public ConsoleUi {
   MonitorInfo desktop() override { return {0, 0, 1920, 1080}; }
 };
 
-double msSince(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+bool gone(pid_t pid) { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }
 
 // Waits (at most 30 s) until every process holds about megabytes MiB.
 void waitFilled(const std::vector<pid_t>& pids, int megabytes) {
+  if (megabytes == 0) return;
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   for (pid_t pid : pids) {
     while (Clock::now() < deadline) {
@@ -97,46 +107,37 @@ void waitFilled(const std::vector<pid_t>& pids, int megabytes) {
   }
 }
 
-bool gone(pid_t pid) { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }
-
-int standIn() {
-  if (const char* mb = std::getenv("VANTREL_STANDIN_MB")) {
-    const std::size_t bytes = static_cast<std::size_t>(std::atol(mb)) << 20;
-    if (bytes) {
-      // Kept in a volatile pointer: a block nobody reads is otherwise dropped by the
-      // optimiser, malloc and memset alike, and the instrument stays small.
-      static char* volatile block = nullptr;
-      block = static_cast<char*>(std::malloc(bytes));
-      if (block) std::memset(block, 1, bytes);
-    }
+// Bounded wait until the processes are gone for good; the number still there.
+int waitGone(const std::vector<pid_t>& pids) {
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (!std::all_of(pids.begin(), pids.end(), gone) && Clock::now() < deadline) {
+    timespec step{0, 1000000};
+    nanosleep(&step, nullptr);
   }
-  timespec step{60, 0};
-  nanosleep(&step, nullptr);
-  return 0;
+  return static_cast<int>(std::count_if(pids.begin(), pids.end(), [](pid_t p) { return !gone(p); }));
 }
 
-}  // namespace
+std::vector<pid_t> spawnAll(const std::vector<std::vector<std::string>>& argvs) {
+  std::vector<pid_t> pids;
+  for (const auto& args : argvs) {
+    std::vector<char*> cargv;
+    for (const auto& a : args) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) == 0) pids.push_back(pid);
+  }
+  return pids;
+}
 
-int main(int argc, char** argv) {
-  if (const char* s = std::getenv("VANTREL_STANDIN"); s && std::strcmp(s, "1") == 0) return standIn();
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-  if (argc > 2) instrumentCount = std::max(1, std::atoi(argv[2]));
-  const int megabytes = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
-  setenv("VANTREL_STANDIN_MB", std::to_string(megabytes).c_str(), 1);
-
-  char tmpl[] = "/tmp/vantrel-bench-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return 1;
-  const std::filesystem::path root = tmpl;
-  const std::filesystem::path program = root / "program";
+bool runCase(const std::filesystem::path& root, int instruments, int rounds, int megabytes) {
+  const std::filesystem::path program = root / ("program" + std::to_string(instruments));
   std::filesystem::create_directories(program / "Instruments_Brantic");
-  std::filesystem::create_directories(root / "home");
-  std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"),
-                                  program / "Instruments_Brantic" / "P@ASI.exe");
-  setenv("VANTREL_STANDIN", "1", 1);
+  std::filesystem::create_directories(root / ("home" + std::to_string(instruments)));
+  std::filesystem::create_symlink(bench::standInProgram(), program / "Instruments_Brantic" / "P@ASI.exe");
 
   BenchPlatform platform;
   platform.exe = (program / "vantrel").string();
-  platform.appData = (root / "home").string();
+  platform.appData = (root / ("home" + std::to_string(instruments))).string();
   SilentUi ui;
   TSystemCritical keepAwake(platform);
   TfrmMain m(platform, ui, keepAwake, {});
@@ -145,21 +146,21 @@ int main(int argc, char** argv) {
   m.CurrentPanel = "Bench";
   m.Panel.ShowBackground = false;
   std::filesystem::create_directories(m.IniPath + "/Panel_Bench");
-  for (int i = 0; i < instrumentCount; ++i) {
+  for (int i = 0; i < instruments; ++i) {
     InstrumentRow r;
     r.Checked = true;
     char caption[32];
-    std::snprintf(caption, sizeof caption, "ASI %02d", i);
+    std::snprintf(caption, sizeof caption, "ASI %03d", i);
     r.Caption = caption;
     r.SubItems = {std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", "224.11.5.62",
                   "45000", "1,5", std::to_string(i + 1)};
     m.Instruments.add(r);
   }
 
-  // The same command lines as Start's, split the same way, for the plain loop.
+  // The same command lines as Start's, split the same way, for the plain loops.
   if (!m.ResolveLocalAddress()) {
     std::fprintf(stderr, "no local address\n");
-    return 1;
+    return false;
   }
   const LaunchContext c = m.MakeLaunchContext();
   std::vector<std::vector<std::string>> argvs;
@@ -169,65 +170,82 @@ int main(int argc, char** argv) {
     argvs.push_back(std::move(args));
   }
 
-  std::vector<double> starts, stops, spawns, kills, ratios, stopTerminate, stopClose, stopPower;
+  Series starts, spawns, stops, kills, startSpawn, startDesktop, stopEnd, stopDesktop;
   for (int round = 0; round < rounds; ++round) {
-    auto t = Clock::now();
-    m.aStartPanelExecute();
-    starts.push_back(msSince(t));
+    // The panel, then the plain loops right beside it.
+    platform.clear();
+    starts.add(bench::wallMs([&] { m.aStartPanelExecute(); }));
+    startSpawn.add(platform.spawnMs);
+    startDesktop.add(platform.desktopMs);
     std::vector<pid_t> pids;
     for (const auto& h : m.ProcessList) pids.push_back(platform.pidOf(std::stoull(h)));
-    // Large instruments are only large once they have filled their memory.
-    if (megabytes) waitFilled(pids, megabytes);
-    if (pids.size() != static_cast<std::size_t>(instrumentCount)) {
-      std::fprintf(stderr, "started %zu of %d\n", pids.size(), instrumentCount);
+    if (pids.size() != static_cast<std::size_t>(instruments)) {
+      std::fprintf(stderr, "started %zu of %d\n", pids.size(), instruments);
       m.aStopPanelExecute();
-      return 1;
+      return false;
     }
-    platform.terminateMs = platform.closeMs = platform.powerMs = 0;
-    t = Clock::now();
-    m.aStopPanelExecute();
-    stops.push_back(msSince(t));
-    stopTerminate.push_back(platform.terminateMs);
-    stopClose.push_back(platform.closeMs);
-    stopPower.push_back(platform.powerMs);
-    // Bounded wait until the panel's processes are gone for good.
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!std::all_of(pids.begin(), pids.end(), gone) && Clock::now() < deadline) {
-      m.platform.sleepMs(1);  // the platform reaps them in the background
-    }
-    int left = 0;
-    for (pid_t p : pids) left += gone(p) ? 0 : 1;
-    if (left) std::fprintf(stderr, "round %d: %d processes still there after Stop\n", round, left);
+    waitFilled(pids, megabytes);
+    platform.clear();
+    stops.add(bench::wallMs([&] { m.aStopPanelExecute(); }));
+    stopEnd.add(platform.endMs);
+    stopDesktop.add(platform.desktopMs);
+    if (const int left = waitGone(pids))
+      std::fprintf(stderr, "round %d: %d processes still there after Stop\n", round, left);
 
     std::vector<pid_t> plain;
-    t = Clock::now();
-    for (const auto& args : argvs) {
-      std::vector<char*> cargv;
-      for (const auto& a : args) cargv.push_back(const_cast<char*>(a.c_str()));
-      cargv.push_back(nullptr);
-      pid_t pid = -1;
-      if (posix_spawn(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) == 0)
-        plain.push_back(pid);
-    }
-    spawns.push_back(msSince(t));
-    if (megabytes) waitFilled(plain, megabytes);
-    t = Clock::now();
-    for (pid_t p : plain) kill(p, SIGKILL);
+    spawns.add(bench::wallMs([&] { plain = spawnAll(argvs); }));
+    waitFilled(plain, megabytes);
+    kills.add(bench::wallMs([&] {
+      for (pid_t p : plain) kill(p, SIGKILL);
+    }));
     for (pid_t p : plain) waitpid(p, nullptr, 0);
-    kills.push_back(msSince(t));
-    ratios.push_back(starts.back() / spawns.back());
   }
 
-  std::printf("rounds %d, %d instruments of %d MiB each (medians)\n", rounds, instrumentCount, megabytes);
-  std::printf("Start            %8.2f ms\n", median(starts));
-  std::printf("plain spawn loop %8.2f ms\n", median(spawns));
-  std::printf("ratio            %8.2f\n", median(ratios));
-  std::printf("Stop             %8.2f ms\n", median(stops));
-  std::printf("  of which terminate %6.2f, release %6.2f, keep-awake off %6.2f ms\n",
-              median(stopTerminate), median(stopClose), median(stopPower));
-  std::printf("plain kill+reap  %8.2f ms\n", median(kills));
+  std::printf("%d instrument%s of %d MiB, %d rounds, wall time\n", instruments, instruments == 1 ? "" : "s",
+              megabytes, rounds);
+  bench::printHeader("");
+  bench::printRow("Start", starts);
+  bench::printRow("  of which process starts", startSpawn);
+  bench::printRow("  of which keep-awake, screen saver", startDesktop);
+  bench::printRow("plain spawn loop", spawns);
+  bench::printRatio("ratio Start / plain spawn", starts, spawns);
+  bench::printRow("Stop", stops);
+  bench::printRow("  of which ending the processes", stopEnd);
+  bench::printRow("  of which keep-awake, screen saver", stopDesktop);
+  bench::printRow("plain kill loop (reaped after)", kills);
+  bench::printRatio("ratio Stop / plain kill", stops, kills);
+  return true;
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 11, megabytes = 0;
+  std::vector<int> counts;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--mib") == 0 && i + 1 < argc) {
+      megabytes = std::max(0, std::atoi(argv[++i]));
+    } else if (i == 1) {
+      rounds = std::max(1, std::atoi(argv[i]));
+    } else {
+      counts.push_back(std::max(1, std::atoi(argv[i])));
+    }
+  }
+  if (counts.empty()) counts = {1, 200};
+  if (!std::filesystem::exists(bench::standInProgram())) {
+    std::fprintf(stderr, "the stand-in %s is missing: build the target bench_standin\n",
+                 bench::standInProgram().c_str());
+    return 1;
+  }
+  setenv("VANTREL_STANDIN_MB", std::to_string(megabytes).c_str(), 1);
+
+  // In $TMPDIR (or /tmp): on a disk, so the syncs of the saves cost what they cost.
+  std::string tmpl = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) return 1;
+  const std::filesystem::path root = tmpl;
+  bool ok = true;
+  for (const int n : counts) ok = runCase(root, n, rounds, megabytes) && ok;
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
-  return 0;
+  return ok ? 0 : 1;
 }

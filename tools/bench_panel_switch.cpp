@@ -1,10 +1,13 @@
-// Times the switch of a running 20-instrument panel to another one on a command datagram,
-// from the send to the last new instrument started, against a plain loop that spawns the
-// same 20 command lines. Run by hand, inside a private network namespace:
+// Times the switch of a running panel to another one on a command datagram, interleaved
+// round by round with a plain loop that does the least a switch must: kill the processes
+// of the last round's plain loop and spawn the same command lines anew. Run by hand,
+// inside a private network namespace:
 //   unshare -n sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo &&
-//                     build/bin/bench_panel_switch [switches]'
-// The program is its own stand-in instrument: started with VANTREL_STANDIN=1 it only waits
-// (at most 60 s) to be killed.
+//                     build/bin/bench_panel_switch [rounds] [instruments...]'
+// Defaults: 11 rounds, panels of 1 and of 200 instruments (the small stand-in
+// bench_standin beside this program). The switch is timed from the send of the datagram
+// to the end of the work it hands the user-interface thread: lookup, list save, Stop,
+// loading the panel, Start and the run-state write, all of which the interface waits for.
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -12,7 +15,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStats.h"
 #include "app/TfrmMain.h"
 #include "platform/CommandLine.h"
 #include "platform/ConsoleUi.h"
@@ -35,50 +38,22 @@ extern char** environ;
 namespace {
 
 using namespace vantrel;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Series;
 
-constexpr int kInstruments = 20;
 const char* const kGroup = "239.7.7.7";
 constexpr int kPort = 48200;
 
 class BenchPlatform : public PosixPlatform {
  public:
   std::string exe, appData;
-  Clock::time_point lastStarted, firstTerminate, lastClosed;
   int startedCount = 0;
-  bool terminating = false;
   std::string applicationDataFolder() override { return appData; }
   std::string executablePath() override { return exe; }
   std::vector<std::string> localIPv4Addresses() override { return {"127.0.0.1"}; }
-  bool terminateProcess(ProcessHandle h, std::uint32_t code) override {
-    if (!terminating) firstTerminate = Clock::now();
-    terminating = true;
-    return PosixPlatform::terminateProcess(h, code);
-  }
-  void closeProcess(ProcessHandle h) override {
-    PosixPlatform::closeProcess(h);
-    lastClosed = Clock::now();
-  }
-  double createMs = 0, powerMs = 0;
-  void setExecutionState(std::uint32_t flags) override {
-    const auto t = Clock::now();
-    PosixPlatform::setExecutionState(flags);
-    powerMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-  }
-  bool screenSaverActive() override {
-    const auto t = Clock::now();
-    const bool r = PosixPlatform::screenSaverActive();
-    powerMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    return r;
-  }
   ProcessHandle createProcess(const std::string& commandLine) override {
-    const auto t = Clock::now();
     const ProcessHandle h = PosixPlatform::createProcess(commandLine);
-    createMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    if (h != 0) {
-      lastStarted = Clock::now();
-      ++startedCount;
-    }
+    if (h != 0) ++startedCount;
     return h;
   }
 };
@@ -106,31 +81,15 @@ class BenchUi : public ConsoleUi {
       work = std::move(queue_.front());
       queue_.pop_front();
     }
-    workBegan = Clock::now();
     work();
     return true;
   }
-  Clock::time_point workBegan;
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> queue_;
 };
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-int standIn() {
-  timespec step{60, 0};
-  nanosleep(&step, nullptr);
-  return 0;
-}
 
 // Only loopback: nothing may reach a real interface.
 bool onlyLoopback() {
@@ -147,59 +106,59 @@ bool onlyLoopback() {
   return names == std::vector<std::string>{"lo"};
 }
 
-InstrumentList panelRows(const std::string& set) {
+InstrumentList panelRows(const std::string& set, int instruments) {
   InstrumentList list;
-  for (int i = 0; i < kInstruments; ++i) {
+  for (int i = 0; i < instruments; ++i) {
     InstrumentRow r;
     r.Checked = true;
     char caption[32];
-    std::snprintf(caption, sizeof caption, "%s %02d", set.c_str(), i);
+    std::snprintf(caption, sizeof caption, "%s %03d", set.c_str(), i);
     r.Caption = caption;
     r.SubItems = {std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", kGroup, "45000",
                   "1,5", std::to_string(i + 1)};
-    list.add(r);
+    list.add(std::move(r));
   }
   return list;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (const char* s = std::getenv("VANTREL_STANDIN"); s && std::strcmp(s, "1") == 0) return standIn();
-  if (!onlyLoopback()) {
-    std::fprintf(stderr,
-                 "bench_panel_switch sends datagrams: run it in a private network namespace\n"
-                 "  unshare -n sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo && %s'\n",
-                 argv[0]);
-    return 2;
+std::vector<pid_t> spawnAll(const std::vector<std::vector<std::string>>& argvs) {
+  std::vector<pid_t> pids;
+  for (const auto& args : argvs) {
+    std::vector<char*> cargv;
+    for (const auto& a : args) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) == 0) pids.push_back(pid);
   }
-  const int switches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+  return pids;
+}
 
-  char tmpl[] = "/tmp/vantrel-bench-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return 1;
-  const std::filesystem::path root = tmpl;
-  const std::filesystem::path program = root / "program";
+void reapAll(std::vector<pid_t>& pids) {
+  for (pid_t p : pids) waitpid(p, nullptr, 0);
+  pids.clear();
+}
+
+bool runCase(const std::filesystem::path& root, int instruments, int rounds) {
+  const std::filesystem::path base = root / std::to_string(instruments);
+  const std::filesystem::path program = base / "program";
   std::filesystem::create_directories(program / "Instruments_Brantic");
-  std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"),
-                                  program / "Instruments_Brantic" / "P@ASI.exe");
-  const std::filesystem::path data = root / "home" / "Quorvane" / "Dexalune";
+  std::filesystem::create_symlink(bench::standInProgram(), program / "Instruments_Brantic" / "P@ASI.exe");
+  const std::filesystem::path data = base / "home" / "Quorvane" / "Dexalune";
   const char* const panels[2][2] = {{"Alpha ALPHA", "ALPHA"}, {"Bravo BRAVO", "BRAVO"}};
   for (const auto& p : panels) {
     const std::filesystem::path folder = data / (std::string("Panel_") + p[0]);
     std::filesystem::create_directories(folder);
     std::ofstream(folder / (std::string(p[0]) + ".cfg"))
-        << instrumentFileText(panelRows(p[1]), kGroup, "45000");
+        << instrumentFileText(panelRows(p[1], instruments), kGroup, "45000");
     std::ofstream(folder / (std::string(p[0]) + ".ini")) << "[Config]\nShowBackground=0\n";
   }
   std::ofstream(data / "vantrel.ini")
       << "[Config]\nMulticastGroup=" << kGroup << "\nListenPort=" << kPort
-      << "\nPanelSwitching=yes\nXPlanePopOutChecking=no\nLastPanelUsed=" << panels[0][0]
-      << "\n";
-  setenv("VANTREL_STANDIN", "1", 1);
+      << "\nPanelSwitching=yes\nXPlanePopOutChecking=no\nLastPanelUsed=" << panels[0][0] << "\n";
 
   BenchPlatform platform;
   platform.exe = (program / "vantrel").string();
-  platform.appData = (root / "home").string();
+  platform.appData = (base / "home").string();
   BenchUi ui;
   TSystemCritical keepAwake(platform);
   TfrmMain m(platform, ui, keepAwake, {"start"});
@@ -207,39 +166,8 @@ int main(int argc, char** argv) {
   m.FormShow();  // loads Alpha, starts listening, starts Alpha
   if (!m.Listener.active() || !m.action("aStopPanel").Enabled) {
     std::fprintf(stderr, "the listener or the panel did not start\n");
-    return 1;
+    return false;
   }
-
-  std::vector<double> switchTimes, arrivals, lookups, stops, starts, creates, powers;
-  for (int i = 0; i < switches; ++i) {
-    const auto& target = panels[(i + 1) % 2];
-    platform.startedCount = 0;
-    platform.terminating = false;
-    platform.createMs = platform.powerMs = 0;
-    const auto sent = Clock::now();
-    const std::string problem = platform.sendMulticast(kGroup, kPort, std::string("PNL:") + target[1]);
-    if (!problem.empty()) {
-      std::fprintf(stderr, "cannot send: %s\n", problem.c_str());
-      break;
-    }
-    if (!ui.runNext(3000)) {
-      std::fprintf(stderr, "switch %d: no datagram arrived\n", i);
-      break;
-    }
-    if (m.CurrentPanel != target[0] || platform.startedCount != kInstruments) {
-      std::fprintf(stderr, "switch %d: now %s with %d started\n", i, m.CurrentPanel.c_str(),
-                   platform.startedCount);
-      break;
-    }
-    switchTimes.push_back(ms(platform.lastStarted - sent));
-    arrivals.push_back(ms(ui.workBegan - sent));
-    lookups.push_back(ms(platform.firstTerminate - ui.workBegan));
-    stops.push_back(ms(platform.lastClosed - platform.firstTerminate));
-    starts.push_back(ms(platform.lastStarted - platform.lastClosed));
-    creates.push_back(platform.createMs);
-    powers.push_back(platform.powerMs);
-  }
-  m.FormClose();
 
   // The same command lines as Start's, split the same way, for the plain loop.
   const LaunchContext c = m.MakeLaunchContext();
@@ -249,36 +177,84 @@ int main(int argc, char** argv) {
     std::replace(args[0].begin(), args[0].end(), '\\', '/');
     argvs.push_back(std::move(args));
   }
-  std::vector<double> spawns;
-  for (int i = 0; i < switches; ++i) {
-    std::vector<pid_t> plain;
-    const auto t = Clock::now();
-    for (const auto& args : argvs) {
-      std::vector<char*> cargv;
-      for (const auto& a : args) cargv.push_back(const_cast<char*>(a.c_str()));
-      cargv.push_back(nullptr);
-      pid_t pid = -1;
-      if (posix_spawn(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) == 0)
-        plain.push_back(pid);
+  std::vector<pid_t> plain = spawnAll(argvs), killed;
+
+  Series switches, loops;
+  bool ok = true;
+  for (int i = 0; i < rounds && ok; ++i) {
+    const auto& target = panels[(i + 1) % 2];
+    platform.startedCount = 0;
+    const auto sent = Clock::now();
+    const std::string problem = platform.sendMulticast(kGroup, kPort, std::string("PNL:") + target[1]);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "cannot send: %s\n", problem.c_str());
+      ok = false;
+      break;
     }
-    spawns.push_back(ms(Clock::now() - t));
-    for (pid_t p : plain) kill(p, SIGKILL);
-    for (pid_t p : plain) waitpid(p, nullptr, 0);
+    if (!ui.runNext(3000)) {
+      std::fprintf(stderr, "switch %d: no datagram arrived\n", i);
+      ok = false;
+      break;
+    }
+    switches.add(bench::msSince(sent));
+    if (m.CurrentPanel != target[0] || platform.startedCount != instruments) {
+      std::fprintf(stderr, "switch %d: now %s with %d started\n", i, m.CurrentPanel.c_str(),
+                   platform.startedCount);
+      ok = false;
+      break;
+    }
+
+    // The plain loop: the old processes killed, the new ones spawned; the reaping comes
+    // after the clock, as the platform reaps Stop's processes in the background.
+    loops.add(bench::wallMs([&] {
+      for (pid_t p : plain) kill(p, SIGKILL);
+      killed = std::move(plain);
+      plain = spawnAll(argvs);
+    }));
+    reapAll(killed);
+  }
+  m.FormClose();
+  for (pid_t p : plain) kill(p, SIGKILL);
+  reapAll(plain);
+
+  if (!switches.values.empty()) {
+    std::printf("%d instrument%s a panel, %zu switches, wall time\n", instruments,
+                instruments == 1 ? "" : "s", switches.values.size());
+    bench::printHeader("");
+    bench::printRow("switch: send to interface free", switches);
+    bench::printRow("plain loop: kill old, spawn new", loops);
+    bench::printRatio("ratio switch / plain", switches, loops);
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!onlyLoopback()) {
+    std::fprintf(stderr,
+                 "bench_panel_switch sends datagrams: run it in a private network namespace\n"
+                 "  unshare -n sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo && %s'\n",
+                 argv[0]);
+    return 2;
+  }
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+  std::vector<int> counts;
+  for (int i = 2; i < argc; ++i) counts.push_back(std::max(1, std::atoi(argv[i])));
+  if (counts.empty()) counts = {1, 200};
+  if (!std::filesystem::exists(bench::standInProgram())) {
+    std::fprintf(stderr, "the stand-in %s is missing: build the target bench_standin\n",
+                 bench::standInProgram().c_str());
+    return 1;
   }
 
-  if (!switchTimes.empty()) {
-    std::printf("%zu switches, %d instruments each\n", switchTimes.size(), kInstruments);
-    std::printf("switch: send to last new instrument started  median %7.2f ms, worst %7.2f ms\n",
-                median(switchTimes), *std::max_element(switchTimes.begin(), switchTimes.end()));
-    std::printf("  of which (medians): send to the user-interface thread %.2f, lookup and list save "
-                "%.2f, stop %.2f, panel file and start %.2f ms\n",
-                median(arrivals), median(lookups), median(stops), median(starts));
-    std::printf("  in the start (medians): the 20 process starts %.2f, keep-awake and screen saver %.2f ms\n",
-                median(creates), median(powers));
-    std::printf("plain loop spawning the same %d lines         median %7.2f ms, worst %7.2f ms\n",
-                kInstruments, median(spawns), *std::max_element(spawns.begin(), spawns.end()));
-  }
+  // In $TMPDIR (or /tmp): on a disk, so the syncs of the saves cost what they cost.
+  std::string tmpl = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) return 1;
+  const std::filesystem::path root = tmpl;
+  bool ok = true;
+  for (const int n : counts) ok = runCase(root, n, rounds) && ok;
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
-  return switchTimes.size() == static_cast<std::size_t>(switches) ? 0 : 1;
+  return ok ? 0 : 1;
 }

@@ -72,7 +72,8 @@ std::string readLastPanel(const std::string& settingsPath) {
 }
 
 void writeNetworkSettings(const std::string& settingsPath, const Settings& s) {
-  IniFile ini(settingsPath, FlagStyle::YesNo);
+  // One replace of the file for all thirteen keys, with the bytes key-by-key writes give.
+  IniEdit ini(settingsPath, FlagStyle::YesNo);
   ini.writeString(kSection, "ListenPort", s.ListenPort);
   ini.writeString(kSection, "MulticastGroup", s.MulticastGroup);
   ini.writeString(kSection, "FlightSimPort", s.FlightSimPort);
@@ -86,6 +87,7 @@ void writeNetworkSettings(const std::string& settingsPath, const Settings& s) {
   ini.writeBool(kSection, "XPlanePopOutChecking", s.XPlanePopOutChecking);
   ini.writeInteger(kSection, "XPlanePopOutCheckingInterval", s.XPlanePopOutCheckingInterval);
   ini.writeInteger(kSection, "XPlanePopOutCheckingMax", s.XPlanePopOutCheckingMax);
+  ini.commit();
 }
 
 void writeLastPanel(const std::string& settingsPath, const std::string& panelName) {

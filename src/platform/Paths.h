@@ -56,7 +56,9 @@ bool isHiddenOrSystem(const std::string& folder, const std::string& name);
 // crash or a full disk leaves the old file whole. A file the user may not write (or one
 // without any write permission) is not replaced; the replaced file keeps its mode, and a
 // symbolic link is written through to its target. Temporary files that a save cut short
-// left in the folder are removed. Throws writeError(path) on failure.
+// left in the folder are removed. A file that already holds exactly these bytes is left
+// as it is (no write, no sync); a read-only one is still refused. Throws writeError(path)
+// on failure.
 void writeFileAtomic(const std::string& path, const std::string& bytes);
 // The temporary files of saves carry this prefix, which no file the program makes or reads
 // has; they are left out of Copy Panel, Export and Send To.

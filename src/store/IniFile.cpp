@@ -29,8 +29,9 @@ Line makeLine(std::string bytes, std::string eol) {
   return Line{std::move(text), std::move(bytes), std::move(eol)};
 }
 
-// A line the program writes is stored in the host's 8-bit text.
-Line newLine(const std::string& text, const std::string& eol) { return Line{text, encodeFileText(text), eol}; }
+// A line the program writes is stored in the host's 8-bit text, and held as reading those
+// bytes back gives it, so a later key of the same edit finds what a new read would find.
+Line newLine(const std::string& text, const std::string& eol) { return makeLine(encodeFileText(text), eol); }
 
 struct Document {
   std::string bom;
@@ -173,6 +174,59 @@ std::string lineEnding(const Document& doc) {
 
 bool isBlankLine(const Line& l) { return trimBlanks(l.text).empty(); }
 
+Document loadForWrite(const std::string& path) {
+  std::string bytes;
+  if (readFileBytes(path, bytes)) return parse(bytes);
+  // A file that is there but cannot be read must not be replaced by one holding only the
+  // keys written now.
+  std::error_code ec;
+  if (std::filesystem::exists(fsPath(path), ec) || ec) throw writeError(path);
+  return Document{};
+}
+
+// One key written into the document as the file's rules say.
+void applyWrite(Document& doc, const std::string& section, const std::string& key,
+                const std::string& value) {
+  const std::string sect = singleLine(untilNul(section));
+  const std::string k = singleLine(untilNul(key));
+  const std::string keyLine = k + "=" + singleLine(untilNul(value));
+  const std::string eol = lineEnding(doc);
+  const Location loc = locate(doc, sect, k);
+
+  if (loc.key) {
+    doc.lines[*loc.key] = newLine(keyLine, doc.lines[*loc.key].eol);
+  } else if (loc.section) {
+    // After the last non-blank line of the section, so blank lines before the next
+    // section stay where they are.
+    std::size_t last = *loc.section;
+    for (std::size_t i = *loc.section + 1; i < doc.lines.size(); ++i) {
+      if (sectionName(doc.lines[i].text)) break;
+      if (!isBlankLine(doc.lines[i])) last = i;
+    }
+    if (doc.lines[last].eol.empty()) doc.lines[last].eol = eol;
+    // Ended as the line it follows: a lone CR before a line that is only a LF would read
+    // back as one CR LF, and that blank line would be gone.
+    const std::string after = doc.lines[last].eol;
+    doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(last + 1), newLine(keyLine, after));
+  } else {
+    if (!doc.lines.empty() && doc.lines.back().eol.empty()) doc.lines.back().eol = eol;
+    doc.lines.push_back(newLine("[" + sect + "]", eol));
+    doc.lines.push_back(newLine(keyLine, eol));
+  }
+}
+
+std::string flagText(FlagStyle flags, bool value) {
+  switch (flags) {
+    case FlagStyle::YesNo:
+      return value ? "yes" : "no";
+    case FlagStyle::OneZero:
+      return value ? "1" : "0";
+    case FlagStyle::TrueFalse:
+      return value ? "True" : "False";
+  }
+  return value ? "1" : "0";
+}
+
 }  // namespace
 
 bool parseProfileInteger(const std::string& text, std::int32_t& value) {
@@ -248,43 +302,8 @@ bool IniFile::keyExists(const std::string& section, const std::string& key) cons
 
 void IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
-  std::string bytes;
-  Document doc;
-  if (readFileBytes(path_, bytes)) {
-    doc = parse(bytes);
-  } else {
-    // A file that is there but cannot be read must not be replaced by one holding
-    // only this key.
-    std::error_code ec;
-    if (std::filesystem::exists(fsPath(path_), ec) || ec) throw writeError(path_);
-  }
-
-  const std::string sect = singleLine(untilNul(section));
-  const std::string k = singleLine(untilNul(key));
-  const std::string keyLine = k + "=" + singleLine(untilNul(value));
-  const std::string eol = lineEnding(doc);
-  const Location loc = locate(doc, sect, k);
-
-  if (loc.key) {
-    doc.lines[*loc.key] = newLine(keyLine, doc.lines[*loc.key].eol);
-  } else if (loc.section) {
-    // After the last non-blank line of the section, so blank lines before the next
-    // section stay where they are.
-    std::size_t last = *loc.section;
-    for (std::size_t i = *loc.section + 1; i < doc.lines.size(); ++i) {
-      if (sectionName(doc.lines[i].text)) break;
-      if (!isBlankLine(doc.lines[i])) last = i;
-    }
-    if (doc.lines[last].eol.empty()) doc.lines[last].eol = eol;
-    // Ended as the line it follows: a lone CR before a line that is only a LF would read
-    // back as one CR LF, and that blank line would be gone.
-    const std::string after = doc.lines[last].eol;
-    doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(last + 1), newLine(keyLine, after));
-  } else {
-    if (!doc.lines.empty() && doc.lines.back().eol.empty()) doc.lines.back().eol = eol;
-    doc.lines.push_back(newLine("[" + sect + "]", eol));
-    doc.lines.push_back(newLine(keyLine, eol));
-  }
+  Document doc = loadForWrite(path_);
+  applyWrite(doc, section, key, value);
   writeFileAtomic(path_, serialize(doc));
 }
 
@@ -293,17 +312,29 @@ void IniFile::writeInteger(const std::string& section, const std::string& key, s
 }
 
 void IniFile::writeBool(const std::string& section, const std::string& key, bool value) {
-  switch (flags_) {
-    case FlagStyle::YesNo:
-      writeString(section, key, value ? "yes" : "no");
-      return;
-    case FlagStyle::OneZero:
-      writeString(section, key, value ? "1" : "0");
-      return;
-    case FlagStyle::TrueFalse:
-      writeString(section, key, value ? "True" : "False");
-      return;
-  }
+  writeString(section, key, flagText(flags_, value));
+}
+
+IniEdit::IniEdit(std::string path, FlagStyle flags) : path_(std::move(path)), flags_(flags) {}
+
+void IniEdit::writeString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+  writes_.push_back({section, key, value});
+}
+
+void IniEdit::writeInteger(const std::string& section, const std::string& key, std::int32_t value) {
+  writeString(section, key, std::to_string(value));
+}
+
+void IniEdit::writeBool(const std::string& section, const std::string& key, bool value) {
+  writeString(section, key, flagText(flags_, value));
+}
+
+void IniEdit::commit() {
+  Document doc = loadForWrite(path_);
+  for (const Write& w : writes_) applyWrite(doc, w.section, w.key, w.value);
+  writeFileAtomic(path_, serialize(doc));
+  writes_.clear();
 }
 
 }  // namespace vantrel

@@ -10,10 +10,12 @@
 //   its section, creating section and file when missing; every other line stays byte for
 //   byte as it was;
 // - each line is read as UTF-8 when it is valid UTF-8, else as Windows-1252;
-// - a write replaces the file atomically and throws "Unable to write to %s" on failure.
+// - a write replaces the file atomically and throws "Unable to write to %s" on failure;
+//   a write that leaves the file's bytes as they are does not touch the file.
 // The file is read anew for every call: nothing is cached between calls.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -46,6 +48,28 @@ class IniFile {
  private:
   std::string path_;
   FlagStyle flags_;
+};
+
+// Keys set here reach the file together when commit() is called: one read, one replace of
+// the file, and the same bytes as writing the keys one by one in the same order with
+// IniFile gives. A dialog's OK writes its keys this way. Nothing is written without commit().
+class IniEdit {
+ public:
+  explicit IniEdit(std::string path, FlagStyle flags = FlagStyle::OneZero);
+
+  void writeString(const std::string& section, const std::string& key, const std::string& value);
+  void writeInteger(const std::string& section, const std::string& key, std::int32_t value);
+  void writeBool(const std::string& section, const std::string& key, bool value);
+  // Throws "Unable to write to %s" as IniFile's writes do; the file is then as it was.
+  void commit();
+
+ private:
+  struct Write {
+    std::string section, key, value;
+  };
+  std::string path_;
+  FlagStyle flags_;
+  std::vector<Write> writes_;
 };
 
 // The profile rule for integers on its own (used where a text value is converted later).

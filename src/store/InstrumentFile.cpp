@@ -135,6 +135,8 @@ std::string instrumentFileText(const InstrumentList& list, const std::string& mu
 
 bool parseInstrumentText(const std::string& text, const std::string& path, InstrumentList& list,
                          std::string& problem) {
+  // Sorted once when all rows are read: sorting after every row made long lists slow.
+  std::vector<InstrumentRow> rows;
   std::size_t number = 0;
   for (const std::string& line : splitLines(text)) {
     ++number;
@@ -142,14 +144,16 @@ bool parseInstrumentText(const std::string& text, const std::string& path, Instr
     if (f.size() < kFields) {
       problem = "Instrument list file " + path + " is damaged: line " + std::to_string(number) +
                 " holds fewer than eight fields";
+      list.append(std::move(rows));
       return false;
     }
     InstrumentRow row;
     row.Caption = f[0];
     row.Checked = f[3] == "Y";
     row.SubItems = {f[1], f[2], f[4], f[5], f[6], f[7]};
-    list.add(std::move(row));
+    rows.push_back(std::move(row));
   }
+  list.append(std::move(rows));
   return true;
 }
 

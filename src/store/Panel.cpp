@@ -32,6 +32,14 @@ std::size_t InstrumentList::add(InstrumentRow row) {
   return found;
 }
 
+void InstrumentList::append(std::vector<InstrumentRow> rows) {
+  // The list is sorted and a stable sort keeps the rows already there before equal new
+  // ones, so one sort at the end orders them as a sort after every row would.
+  rows_.reserve(rows_.size() + rows.size());
+  for (InstrumentRow& row : rows) rows_.push_back(std::move(row));
+  sort();
+}
+
 std::size_t InstrumentList::setCaption(std::size_t index, const std::string& caption) {
   InstrumentRow row = std::move(rows_.at(index));
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));

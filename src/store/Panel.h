@@ -42,6 +42,9 @@ class InstrumentList {
   void clear() { rows_.clear(); }
   // Adds a row and sorts the list again; returns the row's new index.
   std::size_t add(InstrumentRow row);
+  // Adds rows and sorts the list once: the same order as adding them one by one, in the
+  // given order (equal captions keep the order they came in).
+  void append(std::vector<InstrumentRow> rows);
   // Sets a row's caption and sorts the list again; returns the row's new index.
   std::size_t setCaption(std::size_t index, const std::string& caption);
   void sort();

@@ -85,6 +85,24 @@ void settleImage(const std::string& text, const std::string& folder, const std::
   }
 }
 
+void writeBackgroundKeys(const TfrmPanel& f, IniEdit& bg, const std::string& imageName, int mode) {
+  bg.writeInteger(kSettings, "Type", f.type());
+  bg.writeString(kSettings, "ImageFileName", imageName);
+  bg.writeString(kSettings, "Color", colorToText(f.sBGColor.Color));
+  bg.writeString(kSettings, "FrameColor", colorToText(f.pColorFrame.Color));
+  bg.writeString(kSettings, "Width", f.edWidth.Text);
+  bg.writeString(kSettings, "Height", f.edHeight.Text);
+  bg.writeBool(kSettings, "UseImageSize", f.cbImageSize.Checked);
+  bg.writeBool(kSettings, "ShowFrame", f.cbShowFrame.Checked);
+  bg.writeInteger(kSettings, "FrameWidth", f.edPixels.Value);
+  bg.writeBool(kSettings, "ShowGrid", f.cbShowGrid.Checked);
+  bg.writeInteger(kSettings, "GridSpacing", f.edGrid.Value);
+  bg.writeInteger(kSettings, "SizeType", mode);
+  bg.writeInteger(kSettings, "Monitor", f.cbMonitor.ItemIndex);
+  bg.writeInteger(kPosition, "Top", strToInt(f.edTop.Text));
+  bg.writeInteger(kPosition, "Left", strToInt(f.edLeft.Text));
+}
+
 }  // namespace
 
 std::string backgroundFilePath(const std::string& iniPath, const std::string& name) {
@@ -143,15 +161,14 @@ void WritePanelFiles(TfrmPanel& f, const std::string& iniPath, const std::string
   const std::string folder = panelFolderPath(iniPath, name);
   std::string imageName, copyFrom;
   planImage(f.edBGImage.Text, folder, imageName, copyFrom);
-  const int top = strToInt(f.edTop.Text);
-  const int left = strToInt(f.edLeft.Text);
   const int mode = f.sizeType();
   // A link planted in the folder under one of these names never takes the writes.
   for (const std::string& file : {panelFilePath(iniPath, name), backgroundFilePath(iniPath, name)})
     if (!removeLinkAt(file)) throw writeError(file);
   settleImage(f.edBGImage.Text, folder, imageName, copyFrom);
 
-  IniFile panel(panelFilePath(iniPath, name), FlagStyle::OneZero);
+  // Each file is replaced once with all its keys, with the bytes key-by-key writes give.
+  IniEdit panel(panelFilePath(iniPath, name), FlagStyle::OneZero);
   // The folder's name: the box shows it for an existing panel and holds it for a new one.
   panel.writeString(kConfig, "PanelName", name);
   panel.writeString(kConfig, "PanelBGImage", imageName);
@@ -168,23 +185,11 @@ void WritePanelFiles(TfrmPanel& f, const std::string& iniPath, const std::string
   }
   panel.writeBool(kConfig, "ShowBezels", f.cbBezels.Checked);
   panel.writeBool(kConfig, "EnableLighting", f.cbLighting.Checked);
+  panel.commit();
 
-  IniFile bg(backgroundFilePath(iniPath, name), FlagStyle::OneZero);
-  bg.writeInteger(kSettings, "Type", f.type());
-  bg.writeString(kSettings, "ImageFileName", imageName);
-  bg.writeString(kSettings, "Color", colorToText(f.sBGColor.Color));
-  bg.writeString(kSettings, "FrameColor", colorToText(f.pColorFrame.Color));
-  bg.writeString(kSettings, "Width", f.edWidth.Text);
-  bg.writeString(kSettings, "Height", f.edHeight.Text);
-  bg.writeBool(kSettings, "UseImageSize", f.cbImageSize.Checked);
-  bg.writeBool(kSettings, "ShowFrame", f.cbShowFrame.Checked);
-  bg.writeInteger(kSettings, "FrameWidth", f.edPixels.Value);
-  bg.writeBool(kSettings, "ShowGrid", f.cbShowGrid.Checked);
-  bg.writeInteger(kSettings, "GridSpacing", f.edGrid.Value);
-  bg.writeInteger(kSettings, "SizeType", mode);
-  bg.writeInteger(kSettings, "Monitor", f.cbMonitor.ItemIndex);
-  bg.writeInteger(kPosition, "Top", top);
-  bg.writeInteger(kPosition, "Left", left);
+  IniEdit bg(backgroundFilePath(iniPath, name), FlagStyle::OneZero);
+  writeBackgroundKeys(f, bg, imageName, mode);
+  bg.commit();
 }
 
 }  // namespace vantrel

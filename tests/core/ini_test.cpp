@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -272,6 +273,73 @@ TEST(IniWriteFailure, UnreadableTargetIsLeftAlone) {
   EXPECT_THROW(ini.writeString("S", "K", "v"), Error);
   EXPECT_EQ(dir.read("f.ini/inside"), "data");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"f.ini"});
+}
+
+// Files of every shape the writer meets; an edit of several keys must leave each exactly
+// as writing the same keys one by one leaves it.
+TEST(IniEdit, GivesTheBytesOfKeyByKeyWrites) {
+  struct Key {
+    std::string section, key, value;
+  };
+  const std::optional<std::string> files[] = {
+      std::nullopt,
+      "",
+      "\xEF\xBB\xBF",
+      "[Config]\r\nA=1\r\nB=2\r\n",
+      "[config]\nb=old\n\n[Other]\nA=x\n",              // LF only, other case, blank line
+      "[Config]\rA=1\r\r\n[Other]\rX=1",                 // lone CRs, no last line end
+      "\xEF\xBB\xBF[Config]\r\nA=caf\xE9\r\n",           // BOM and a Windows-1252 line
+      "; note\r\n[Config]\r\n  A = \" spaced \" \r\n[Config]\r\nB=second\r\n",
+      "[Config]\r\nA=1\r\n\r\n\r\n[Next]\r\nZ=1\r\n\r\n",  // blanks before the next section
+      "A=outside\r\n[Config",                             // a header never closed
+  };
+  const std::vector<Key> keys = {
+      {"Config", "A", "new"},        {"Config", "B", "2"},   {"CONFIG", "c", "third"},
+      {"Fresh", "K", "v"},           {"Config", "A", "again"}, {"Fresh", "L", "caf\xC3\xA9"},
+      {"Config", "D", "a\r\nb"},     {"Other", "X", ""},     {"Fresh", "M", "\xE9t\xE9"},
+  };
+  for (const auto& before : files) {
+    TempDir one, all;
+    if (before) {
+      one.write("f.ini", *before);
+      all.write("f.ini", *before);
+    }
+    IniFile byKey(one.file("f.ini"));
+    IniEdit edit(all.file("f.ini"));
+    for (const Key& k : keys) {
+      byKey.writeString(k.section, k.key, k.value);
+      edit.writeString(k.section, k.key, k.value);
+    }
+    edit.commit();
+    EXPECT_EQ(all.read("f.ini"), one.read("f.ini")) << ::testing::PrintToString(before.value_or("(none)"));
+    EXPECT_EQ(all.names(), std::vector<std::string>{"f.ini"});
+  }
+}
+
+TEST(IniEdit, WritesNothingBeforeCommitAndFailsWhole) {
+  TempDir dir;
+  dir.write("f.ini", "[S]\r\nK=1\r\n");
+  {
+    IniEdit edit(dir.file("f.ini"));
+    edit.writeString("S", "K", "2");
+    edit.writeBool("S", "B", true);
+  }
+  EXPECT_EQ(dir.read("f.ini"), "[S]\r\nK=1\r\n");
+
+  std::filesystem::permissions(dir.file("f.ini"), std::filesystem::perms::owner_read);
+  IniEdit edit(dir.file("f.ini"), FlagStyle::YesNo);
+  edit.writeString("S", "K", "2");
+  edit.writeBool("S", "B", true);
+  try {
+    edit.commit();
+    FAIL() << "read-only file replaced";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), ("Unable to write to " + dir.file("f.ini")).c_str());
+  }
+  EXPECT_EQ(dir.read("f.ini"), "[S]\r\nK=1\r\n");
+  std::filesystem::permissions(dir.file("f.ini"), std::filesystem::perms::owner_all);
+  edit.commit();
+  EXPECT_EQ(dir.read("f.ini"), "[S]\r\nK=2\r\nB=yes\r\n");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/TempDir.h"
 #include "app/Settings.h"
 #include "platform/Error.h"
+#include "store/IniFile.h"
 
 namespace vantrel {
 namespace {
@@ -138,6 +141,53 @@ TEST_F(SettingsFile, FailedWriteNamesTheFullPath) {
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), ("Unable to write to " + missing).c_str());
   }
+}
+
+// The thirteen keys of OK as they were written before: one key a write, in this order.
+void writeKeyByKey(const std::string& path, const Settings& s) {
+  IniFile ini(path, FlagStyle::YesNo);
+  ini.writeString("Config", "ListenPort", s.ListenPort);
+  ini.writeString("Config", "MulticastGroup", s.MulticastGroup);
+  ini.writeString("Config", "FlightSimPort", s.FlightSimPort);
+  ini.writeBool("Config", "PanelSwitching", s.PanelSwitching);
+  ini.writeBool("Config", "NoThirdPartyApp", s.NoThirdPartyApp);
+  ini.writeBool("Config", "AutoStart", s.AutoStart);
+  ini.writeString("Config", "AircraftIDPrefix", s.AircraftIDPrefix);
+  ini.writeString("Config", "AircraftIDSuffix", s.AircraftIDSuffix);
+  ini.writeBool("Config", "MonitorChecking", s.MonitorChecking);
+  ini.writeBool("Config", "DeclutterDesktop", s.DeclutterDesktop);
+  ini.writeBool("Config", "XPlanePopOutChecking", s.XPlanePopOutChecking);
+  ini.writeInteger("Config", "XPlanePopOutCheckingInterval", s.XPlanePopOutCheckingInterval);
+  ini.writeInteger("Config", "XPlanePopOutCheckingMax", s.XPlanePopOutCheckingMax);
+}
+
+TEST(NetworkSettingsWrite, OneWriteGivesTheBytesOfThirteen) {
+  Settings changed;
+  changed.ListenPort = "48001";
+  changed.PanelSwitching = true;
+  changed.AircraftIDPrefix = "pre ";
+  changed.AircraftIDSuffix = "\xC3\xA9t\xC3\xA9";
+  changed.XPlanePopOutCheckingInterval = 20000;
+  const std::optional<std::string> files[] = {
+      std::nullopt,
+      "",
+      "[Config]\r\nLastPanelUsed=Cessna\r\nAdapterIPAddress=Auto\r\n",
+      "[config]\nlistenport=48000\nMULTICASTGROUP=224.11.5.62\n\n[Other]\nKeep=1\n",
+      "\xEF\xBB\xBF[Config]\rAircraftIDPrefix=caf\xE9\r[Config]\rAutoStart=yes",
+      "; user notes\r\n[Other]\r\nA=1\r\n",
+  };
+  for (const auto& before : files)
+    for (const Settings& s : {Settings{}, changed}) {
+      TempDir one, all;
+      if (before) {
+        one.write("vantrel.ini", *before);
+        all.write("vantrel.ini", *before);
+      }
+      writeKeyByKey(one.file("vantrel.ini"), s);
+      writeNetworkSettings(all.file("vantrel.ini"), s);
+      EXPECT_EQ(all.read("vantrel.ini"), one.read("vantrel.ini"))
+          << ::testing::PrintToString(before.value_or("(none)"));
+    }
 }
 
 TEST(SettingsPath, ExecutableNameWithIni) {

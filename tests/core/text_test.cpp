@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <vector>
 #include <sys/stat.h>
 
@@ -205,6 +207,36 @@ TEST(AtomicWrite, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"f"});
     ::chmod(dir.file("f").c_str(), 0644);
   }
+}
+
+TEST(AtomicWrite, SameBytesLeaveTheFileUntouched) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  dir.write("f", "same bytes");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(dir.file("f"), old);
+#ifndef _WIN32
+  struct stat before;
+  ASSERT_EQ(::stat(dir.file("f").c_str(), &before), 0);
+#endif
+  writeFileAtomic(dir.file("f"), "same bytes");
+  EXPECT_EQ(fs::last_write_time(dir.file("f")), old);
+#ifndef _WIN32
+  struct stat after;
+  ASSERT_EQ(::stat(dir.file("f").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // a replace would be a new file
+#endif
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"f"});
+
+  // Bytes of the same length that differ are written.
+  writeFileAtomic(dir.file("f"), "same BYTES");
+  EXPECT_EQ(dir.read("f"), "same BYTES");
+  EXPECT_NE(fs::last_write_time(dir.file("f")), old);
+
+  // A read-only file is refused even when nothing would change, as before.
+  fs::permissions(dir.file("f"), fs::perms::owner_read);
+  EXPECT_THROW(writeFileAtomic(dir.file("f"), "same BYTES"), Error);
+  fs::permissions(dir.file("f"), fs::perms::owner_all);
 }
 
 TEST(AtomicWrite, FailureLeavesOldDataAndNoTemporaryFile) {

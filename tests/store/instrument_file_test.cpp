@@ -249,6 +249,43 @@ TEST(InstrumentList, SortsCaptionsByWordOrderWhateverTheOrderAdded) {
   EXPECT_EQ(list.rows()[2].Caption, "Zz");
 }
 
+// Reading sorts once at the end; the order must be the one the list had when every row
+// read was added and sorted on its own, equal captions in the order of the file.
+TEST(InstrumentFile, ReadingSortsOnceIntoTheOrderOfAddingRowByRow) {
+  const std::vector<std::string> captions = {"ASI",   "asi",   "ASI",    "Altimeter", "\xC3\x89" "cho",
+                                             "Echo",  "echo",  "ASI 2",  "ASI 10",    "",
+                                             "Zulu",  " ASI",  "A-SI",   "asi",       "Map"};
+  std::vector<InstrumentRow> file;
+  // Shuffled with a fixed step so equal captions meet in many places; the path tells equal
+  // rows apart.
+  for (std::size_t i = 0; i < 600; ++i) {
+    InstrumentRow r = instrument(captions[(i * 7 + i / 13) % captions.size()], "47000",
+                                 "p" + std::to_string(i), i % 3 != 0);
+    if (i % 11 == 0) r = application(r.Caption, r.SubItems[1], "-x", r.Checked);
+    file.push_back(r);
+  }
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{15}, file.size()}) {
+    const std::vector<InstrumentRow> rows(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(count));
+    InstrumentList byRow;
+    std::string text;
+    for (const InstrumentRow& r : rows) {
+      byRow.add(r);
+      text += instrumentLine(r, r.SubItems[2], r.SubItems[3]) + "\r\n";
+    }
+    InstrumentList read;
+    std::string problem;
+    ASSERT_TRUE(parseInstrumentText(text, "A.cfg", read, problem)) << problem;
+    ASSERT_EQ(read.size(), byRow.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      const InstrumentRow& a = read.rows()[i];
+      const InstrumentRow& b = byRow.rows()[i];
+      EXPECT_EQ(a.Caption, b.Caption) << "row " << i << " of " << count;
+      EXPECT_EQ(a.SubItems, b.SubItems) << "row " << i << " of " << count;
+      EXPECT_EQ(a.Checked, b.Checked) << "row " << i << " of " << count;
+    }
+  }
+}
+
 // A catalog beside the program: Brantic lost its ASI, which now lives in Halvery.
 struct Catalog {
   TempDir app;

@@ -3,8 +3,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/Error.h"
+#include "platform/Text.h"
+#include "store/ColorText.h"
+#include "store/IniFile.h"
 #include "store/PanelFolder.h"
 #include "store/PanelSetup.h"
 #include "store/TfrmPanel.h"
@@ -335,6 +339,85 @@ TEST(WritePanelFiles, WritesBothFilesInKeyOrderForEachModeAndReadsThemBack) {
     EXPECT_EQ(again->edGrid.Value, 25);
     EXPECT_FALSE(again->cbImageSize.Enabled) << "a Color panel";
   }
+}
+
+// The keys of OK as they were written before: one key a write, panel file first.
+void writeKeyByKey(const TfrmPanel& d, const std::string& iniPath, const std::string& name,
+                   const std::vector<MonitorInfo>& monitors) {
+  const int mode = d.sizeType();
+  IniFile panel(panelFilePath(iniPath, name), FlagStyle::OneZero);
+  panel.writeString("Config", "PanelName", d.edPanelName.Text);
+  panel.writeString("Config", "PanelBGImage", "");
+  panel.writeInteger("Config", "PanelBGColor", static_cast<std::int32_t>(d.sBGColor.Color));
+  panel.writeBool("Config", "ShowBackground", mode != TfrmPanel::stNoBackground);
+  panel.writeString("Config", "PanelMonitor",
+                    mode == TfrmPanel::stOneMonitor ? std::to_string(d.cbMonitor.ItemIndex) : "0");
+  panel.writeInteger("Config", "No_of_Screens", static_cast<std::int32_t>(monitors.size()));
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const std::string key = "Screen_" + std::to_string(i);
+    panel.writeInteger("Config", key + "_Height", monitors[i].height);
+    panel.writeInteger("Config", key + "_Width", monitors[i].width);
+  }
+  panel.writeBool("Config", "ShowBezels", d.cbBezels.Checked);
+  panel.writeBool("Config", "EnableLighting", d.cbLighting.Checked);
+  IniFile bg(backgroundFilePath(iniPath, name), FlagStyle::OneZero);
+  bg.writeInteger("Settings", "Type", d.type());
+  bg.writeString("Settings", "ImageFileName", "");
+  bg.writeString("Settings", "Color", colorToText(d.sBGColor.Color));
+  bg.writeString("Settings", "FrameColor", colorToText(d.pColorFrame.Color));
+  bg.writeString("Settings", "Width", d.edWidth.Text);
+  bg.writeString("Settings", "Height", d.edHeight.Text);
+  bg.writeBool("Settings", "UseImageSize", d.cbImageSize.Checked);
+  bg.writeBool("Settings", "ShowFrame", d.cbShowFrame.Checked);
+  bg.writeInteger("Settings", "FrameWidth", d.edPixels.Value);
+  bg.writeBool("Settings", "ShowGrid", d.cbShowGrid.Checked);
+  bg.writeInteger("Settings", "GridSpacing", d.edGrid.Value);
+  bg.writeInteger("Settings", "SizeType", mode);
+  bg.writeInteger("Settings", "Monitor", d.cbMonitor.ItemIndex);
+  bg.writeInteger("Position", "Top", strToInt(d.edTop.Text));
+  bg.writeInteger("Position", "Left", strToInt(d.edLeft.Text));
+}
+
+TEST(WritePanelFiles, OneWriteForEachFileGivesTheBytesOfKeyByKeyWrites) {
+  struct Files {
+    std::optional<std::string> panel, background;
+  };
+  const Files cases[] = {
+      {std::nullopt, std::nullopt},
+      {"[Config]\r\nPanelName=A\r\nNo_of_Screens=4\r\nScreen_3_Width=800\r\n",
+       "[Position]\r\nLeft=5\r\n[Settings]\r\nType=1\r\nImageFileName=x.png\r\n"},
+      {"[config]\nshowbezels=1\n\n[Extra]\nK=v\n", "\xEF\xBB\xBF[Settings]\rWidth=caf\xE9\r[Settings]\rHeight=1"},
+      {"; kept\r\n[Other]\r\nA=1", "[Settings]\r\n\r\n\r\n[Position]\r\nTop=9\r\n\r\n"},
+  };
+  for (const Files& c : cases)
+    for (const int mode : {0, 1, 2, 3}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + " " + ::testing::PrintToString(c.panel.value_or("(none)")));
+      SetupFixture one, all;
+      for (SetupFixture* f : {&one, &all}) {
+        f->folder("A");
+        if (c.panel) writeFile(f->folder("A") / "A.ini", *c.panel);
+        if (c.background) writeFile(f->folder("A") / "Scrimlay.ini", *c.background);
+      }
+      auto d = all.dialog();
+      d->edPanelName.Text = "A";
+      d->FormShow();
+      d->cbLighting.Checked = true;
+      d->sBGColor.Color = 0x00FF8000;
+      d->edGrid.Value = 25;
+      d->selectSizeType(mode);
+      if (mode == TfrmPanel::stOneMonitor) {
+        d->cbMonitor.ItemIndex = 1;
+        d->cbMonitorCloseUp();
+      }
+      if (mode == TfrmPanel::stCustom) {
+        d->edTop.Text = "-20";
+        d->edLeft.Text = "30";
+      }
+      writeKeyByKey(*d, one.iniPath(), "A", kTwoMonitors);
+      all.save(*d, "A");
+      EXPECT_EQ(all.panelFile("A"), one.panelFile("A"));
+      EXPECT_EQ(all.bgFile("A"), one.bgFile("A"));
+    }
 }
 
 TEST(WritePanelFiles, TypedSizeInDesktopModeIsWrittenButReopeningTakesTheDesktop) {

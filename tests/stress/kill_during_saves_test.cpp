@@ -56,7 +56,7 @@ struct Versions {
       settingsLines[v] = linesOf(readFile(settings));
     }
   }
-  // The settings are thirteen writes of one key each: every line holds one version's.
+  // The settings hold thirteen keys: every line holds one version's.
   bool settingsWhole(const std::string& bytes) const {
     const auto lines = linesOf(bytes);
     if (lines.size() != settingsLines[0].size()) return false;

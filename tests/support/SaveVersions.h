@@ -17,7 +17,7 @@ Settings stressSettings(int version);
 std::string stressPanelComment(int version);
 
 // Writes every file of version (0 or 1): the list whole, the panel file's one key, and the
-// thirteen network settings one key after the other, each write on its own.
+// thirteen network settings as the Network Config dialog writes them.
 void saveVersion(const std::string& iniPath, const std::string& settingsPath, int version);
 
 }  // namespace vantrel::test

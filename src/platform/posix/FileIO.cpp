@@ -150,6 +150,12 @@ void writeFileAtomic(const std::string& path, const std::string& bytes) {
   if (existed) {
     mode = st.st_mode & 07777;
     if ((mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) throw writeError(path);
+    // A save that leaves the bytes as they are is not made: it would cost the disk two
+    // syncs for nothing (a Start saves files that seldom change).
+    std::string current;
+    if (static_cast<std::size_t>(st.st_size) == bytes.size() && readFileBytes(target, current) &&
+        current == bytes)
+      return;
   }
 
   std::string temp;

@@ -122,6 +122,12 @@ void writeFileAtomic(const std::string& path, const std::string& bytes) {
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
   if (existed && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) throw writeError(path);
+  // A save that leaves the bytes as they are is not made: it would cost the disk a flush
+  // for nothing (a Start saves files that seldom change).
+  if (existed) {
+    std::string current;
+    if (readFileBytes(path, current) && current == bytes) return;
+  }
 
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
