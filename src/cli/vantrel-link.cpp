@@ -49,7 +49,7 @@ std::string usage() {
       "\n"
       "X-Plane: found by its beacon (multicast 239.255.1.1, port 49707) unless --host is\n"
       "given; the link subscribes to datarefs over X-Plane's UDP port (--port, default 49000)\n"
-      "and ends the subscriptions when it ends. Nothing needs to be set in X-Plane.\n"
+      "and ends the subscriptions when it ends (X-Plane must accept incoming connections).\n"
       "FlightGear: start it with --telnet=5401; the link connects to that property server\n"
       "(--host, default 127.0.0.1; --port, default 5401) and reads in data mode.\n"
       "\n"

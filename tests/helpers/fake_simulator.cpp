@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
       x->setValue("sim/cockpit2/gauges/indicators/vvi_fpm_pilot", static_cast<float>(vsi));
       x->setValue("sim/flightmodel/position/phi", static_cast<float>(roll));
       x->setValue("sim/flightmodel/position/theta", static_cast<float>(pitch));
+      x->setValue("sim/cockpit2/gauges/actuators/barometer_setting_in_hg_pilot", 29.92f);
       x->setValue("sim/cockpit2/engine/indicators/engine_speed_rpm", 2450);
+      x->setValue("sim/cockpit2/engine/indicators/N1_percent", 84);
       x->setValue("sim/flightmodel/weight/m_fuel_total", 68);
       x->setValue("sim/cockpit2/engine/indicators/oil_pressure_psi", 62);
       x->setValue("sim/cockpit2/engine/indicators/oil_temperature_deg_C", 90);
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
       f->set("/orientation/roll-deg", n(roll));
       f->set("/orientation/pitch-deg", n(pitch));
       f->set("/engines/engine/rpm", "2450");
+      f->set("/engines/engine/n1", "84");
       f->set("/consumables/fuel/total-fuel-gal_us", "25");
       f->set("/engines/engine/oil-pressure-psi", "62");
       f->set("/engines/engine/oil-temperature-degf", "195");
