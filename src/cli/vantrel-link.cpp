@@ -260,10 +260,15 @@ int runXPlane(const Options& o, const IdRules& rules, Outbox& out) {
     for (int n = 0; beacon && n < 16; ++n) {
       if (beacon->receive(bytes, 1024, 0, &from) != SocketWait::Data) break;
       const auto b = xplane::parseBeacon(bytes);
-      if (!b) continue;
+      // External visuals (2) and instructor stations (3) announce themselves too; only the
+      // simulator that flies the aircraft is followed.
+      if (!b || b->Role == 2 || b->Role == 3) continue;
       // A beacon looped back on this computer may carry no source address.
       if (from == "0.0.0.0") from = "127.0.0.1";
-      if (from != simAddress || b->Port != simPort) {
+      // Another simulator's beacon takes over only from one that has gone quiet, so two
+      // on one network never make the link jump between them.
+      if ((from != simAddress || b->Port != simPort) &&
+          (simAddress.empty() || now - lastDataMs > 3000)) {
         say(o, "X-Plane " + std::to_string(b->Version) + " on '" + b->ComputerName + "' at " +
                    from + ":" + std::to_string(b->Port));
         simAddress = from;
@@ -279,8 +284,10 @@ int runXPlane(const Options& o, const IdRules& rules, Outbox& out) {
     const int wait = beat.waitMs(now);
     for (int n = 0; n < 64; ++n) {
       int fromPort = 0;
-      if (sim->receive(bytes, 8192, n == 0 ? wait : 0, &from, &fromPort) != SocketWait::Data) break;
-      if (from != simAddress || !xplane::parseValues(bytes, pairs)) {
+      bool cut = false;
+      if (sim->receive(bytes, 8192, n == 0 ? wait : 0, &from, &fromPort, &cut) != SocketWait::Data)
+        break;
+      if (cut || from != simAddress || !xplane::parseValues(bytes, pairs)) {
         if (o.Verbose) say(o, "ignored " + std::to_string(bytes.size()) + " bytes from " + from);
         continue;
       }
