@@ -6,8 +6,8 @@
 // Names are matched without regard to case, blanks around names and values are ignored,
 // and a pair whose value is not a number is left out. Names the samples read:
 //   ias (knots), alt (feet), baro (inHg), hdg (degrees), pitch, roll (degrees), rpm,
-//   vsi (feet per minute), n1 (percent), fuel (gallons), oilp (psi), volts, vac (inHg),
-//   brake (0 or 1).
+//   vsi (feet per minute), n1 (percent), fuel (US gallons), oilp (psi), oilt (degrees F),
+//   volts, amps, vac (inHg), brake (0 or 1).
 #include <map>
 #include <string>
 

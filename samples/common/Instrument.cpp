@@ -1,5 +1,7 @@
 #include "common/Instrument.h"
 
+#include "common/FeedSocket.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,6 +58,30 @@ double approach(double from, double to, bool circular) {
 
 }  // namespace
 
+double visibleStep(const std::string& name) {
+  // About a tenth of a pixel of needle travel on the largest dials, and one unit of the
+  // figures the faces print.
+  static const std::map<std::string, double> steps = {
+      {"ias", 0.1},  {"alt", 1},     {"baro", 0.005}, {"hdg", 0.1},   {"pitch", 0.05},
+      {"roll", 0.05}, {"vsi", 5},    {"rpm", 1},      {"n1", 0.05},   {"fuel", 0.05},
+      {"oilp", 0.1}, {"oilt", 0.25}, {"volts", 0.02}, {"amps", 0.1},  {"vac", 0.01},
+      {"brake", 0.5}};
+  const auto it = steps.find(name);
+  return it == steps.end() ? 0.01 : it->second;
+}
+
+bool visiblyChanged(const FeedValues& drawn, const FeedValues& now) {
+  if (drawn.size() != now.size()) return true;
+  for (const auto& [k, v] : now) {
+    const auto it = drawn.find(k);
+    if (it == drawn.end()) return true;
+    double d = std::abs(v - it->second);
+    if (k == "hdg") d = std::min(d, 360 - d);
+    if (d >= visibleStep(k)) return true;
+  }
+  return false;
+}
+
 QColor FaceStyle::ink() const { return Night ? QColor(255, 120, 70) : QColor(240, 240, 240); }
 QColor FaceStyle::accent() const { return Night ? QColor(255, 170, 90) : QColor(255, 255, 255); }
 QColor FaceStyle::dial() const { return Night ? QColor(18, 8, 6) : QColor(22, 22, 24); }
@@ -77,6 +104,8 @@ FeedValues idleValues(double t) {
       {"n1", 84 + 4 * std::sin(t / 8.0)},
       {"fuel", 30 + 8 * std::sin(t / 19.0)},
       {"oilp", std::fmod(t, 20.0) < 3 ? 15 : 60},
+      {"oilt", 185 + 10 * std::sin(t / 23.0)},
+      {"amps", 4 * std::sin(t / 5.0)},
       {"volts", std::fmod(t + 7, 20.0) < 3 ? 22 : 28},
       {"vac", 5},
       {"brake", std::fmod(t + 14, 20.0) < 3 ? 1 : 0},
@@ -198,16 +227,8 @@ InstrumentWindow::InstrumentWindow(const Face& face, SampleArgs args, QWidget* p
   saveLater_.setInterval(400);
   connect(&saveLater_, &QTimer::timeout, this, &InstrumentWindow::savePlacement);
 
-  bool portOk = false;
-  const int port = QString::fromStdString(args_.FlightSimPort).toInt(&portOk);
-  if (portOk && port > 0 && port < 65536) {
-    // Every instrument of a panel listens on the same port: datagrams sent to a broadcast
-    // address reach them all.
-    socket_ = new QUdpSocket(this);
-    if (socket_->bind(QHostAddress::AnyIPv4, static_cast<quint16>(port),
-                      QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
-      connect(socket_, &QUdpSocket::readyRead, this, &InstrumentWindow::readDatagrams);
-  }
+  socket_ = openFeedSocket(args_, this);
+  if (socket_) connect(socket_, &QUdpSocket::readyRead, this, &InstrumentWindow::readDatagrams);
 }
 
 InstrumentWindow::~InstrumentWindow() = default;
@@ -260,10 +281,12 @@ void InstrumentWindow::tick() {
     auto it = shown_.find(k);
     shown_[k] = it == shown_.end() ? v : approach(it->second, v, k == "hdg");
   }
-  update();
+  // Painting costs far more than this tick: only a change that can show is painted.
+  if (visiblyChanged(drawn_, shown_)) update();
 }
 
 void InstrumentWindow::paintEvent(QPaintEvent*) {
+  drawn_ = shown_;
   QPainter p(this);
   paintInstrument(p, rect(), face_, shown_, style_);
   if (placement_.IsLocked) {

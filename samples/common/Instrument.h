@@ -37,6 +37,9 @@ class Face {
 };
 
 double value(const FeedValues& v, const char* name, double fallback);
+// Whether now differs from what was drawn by a step a face could show (a needle's tenth of
+// a pixel, a printed figure's last digit). Headings compare the short way round.
+bool visiblyChanged(const FeedValues& drawn, const FeedValues& now);
 // The values the needles follow while no datagram arrives: slow swings around a cruise.
 FeedValues idleValues(double seconds);
 
@@ -86,6 +89,7 @@ class InstrumentWindow : public QWidget {
   FaceStyle style_;
   FeedValues target_;
   FeedValues shown_;
+  FeedValues drawn_;  // what the last paint showed
   QElapsedTimer clock_;
   qint64 lastFeedMs_ = -1;
   QTimer animation_;

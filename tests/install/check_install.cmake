@@ -10,9 +10,11 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(programs vantrel vantrel-panel)
-if(EXISTS "${BUILD_DIR}/bin/vantrel-send")
-  list(APPEND programs vantrel-send)
-endif()
+foreach(optional vantrel-send vantrel-link)
+  if(EXISTS "${BUILD_DIR}/bin/${optional}")
+    list(APPEND programs ${optional})
+  endif()
+endforeach()
 set(expected share/applications/vantrel.desktop share/icons/hicolor/scalable/apps/vantrel.svg
   lib/vantrel/Scrimlay.exe lib/vantrel/Popwarden.exe)
 foreach(p ${programs})
@@ -21,7 +23,8 @@ endforeach()
 foreach(entry
     Brantic/P@Airspeed Brantic/P@Attitude Brantic/P@Altimeter Brantic/N@Heading
     Brantic/E@Tachometer Brantic/A@Annunciator
-    Halvery/P@VertSpeed Halvery/E@N1Gauge Halvery/M@Clock)
+    Halvery/P@VertSpeed Halvery/E@N1Gauge Halvery/M@Clock
+    Ordane/E@FuelQty Ordane/E@OilGauge Ordane/E@ElecGauge Ordane/M@Suction)
   string(REGEX REPLACE "^.*/.@" "" stem "${entry}")
   string(REGEX REPLACE "/.*$" "" set "${entry}")
   list(APPEND expected lib/vantrel/Instruments_${entry}.exe lib/vantrel/Instruments_${entry}.ini

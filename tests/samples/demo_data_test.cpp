@@ -28,6 +28,7 @@ TEST(DemoData, SettingsSwitchPanelsAndStartTheSkyhawk) {
   // An aircraft id finds its panel by a part of the folder name.
   EXPECT_TRUE(fs::is_directory(kData / "Panel_C172 Skyhawk"));
   EXPECT_TRUE(fs::is_directory(kData / "Panel_B737"));
+  EXPECT_TRUE(fs::is_directory(kData / "Panel_PA28 Warrior"));
 }
 
 TEST(DemoData, EveryInstrumentIsInTheCatalogAndNoneOverlapsAnother) {
@@ -36,7 +37,8 @@ TEST(DemoData, EveryInstrumentIsInTheCatalogAndNoneOverlapsAnother) {
     std::size_t atLeast;
     std::string picture;  // the background picture, or empty for a colour
   };
-  for (const Panel& p : {Panel{"C172 Skyhawk", 5, "ScrimlayImage.png"}, Panel{"B737", 3, ""}}) {
+  for (const Panel& p : {Panel{"C172 Skyhawk", 5, "ScrimlayImage.png"}, Panel{"B737", 3, ""},
+                         Panel{"PA28 Warrior", 9, ""}}) {
     SCOPED_TRACE(p.name);
     const fs::path folder = kData / ("Panel_" + p.name);
     InstrumentList list;
