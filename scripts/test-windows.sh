@@ -164,7 +164,7 @@ send() {
 programs_in() {
   local p line
   for p in /proc/[0-9]*; do
-    line="$(tr '\0' '|' <"$p/cmdline" 2>/dev/null | sed 's/|*$//')" || continue
+    line="$(tr '\0' '|' 2>/dev/null <"$p/cmdline" | sed 's/|*$//')" || continue
     case "$line" in "$1\\"*) echo "$line" ;; esac
   done
 }

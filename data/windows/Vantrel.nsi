@@ -10,6 +10,9 @@
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
+; Every program carries the same static Qt: a dictionary larger than one program lets the
+; copies after the first cost next to nothing, in size and in time.
+SetCompressorDictSize 32
 RequestExecutionLevel user
 ManifestDPIAware true
 
