@@ -42,7 +42,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # ends it with the reason.
 program_test() {
   set -euo pipefail
-  local setup shots winuser users roaming instdir instwin data xvfb_pid n
+  local setup shots winuser users roaming instdir instwin data n
   setup="$(ls "$build"/Vantrel-*-setup.exe 2>/dev/null | head -1)"
   [ -n "$setup" ] || fail "no installer was built"
   shots="$build/screenshots"
@@ -55,7 +55,7 @@ program_test() {
   Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 &
   xvfb_pid=$!
   export DISPLAY=":$n"
-  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  trap 'kill "${xvfb_pid:-}" 2>/dev/null || true' EXIT
   wait_for 15 "the virtual display" xdpyinfo
 
   users="$WINEPREFIX/drive_c/users"

@@ -9,10 +9,9 @@
 
 Unicode true
 Target amd64-unicode
-SetCompressor /SOLID lzma
-; Every program carries the same static Qt: a dictionary larger than one program lets the
-; copies after the first cost next to nothing, in size and in time.
-SetCompressorDictSize 32
+; Every program carries its own static Qt. zlib makes the installer in seconds of processor
+; time; LZMA would make it a fraction of the size but takes minutes.
+SetCompressor zlib
 RequestExecutionLevel user
 ManifestDPIAware true
 
