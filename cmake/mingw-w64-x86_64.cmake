@@ -10,6 +10,15 @@ find_program(CMAKE_CXX_COMPILER NAMES ${VANTREL_MINGW_TRIPLET}-g++-posix ${VANTR
 find_program(CMAKE_RC_COMPILER NAMES ${VANTREL_MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${VANTREL_MINGW_TRIPLET})
+# A Qt for Windows given as -DCMAKE_PREFIX_PATH=<its install folder> (scripts/build-qt-windows.sh
+# prints it) is searched as a root of its own; its moc, rcc and uic come from the build
+# machine's Qt of the same version (QT_HOST_PATH, /usr unless given).
+foreach(prefix ${CMAKE_PREFIX_PATH})
+  list(APPEND CMAKE_FIND_ROOT_PATH ${prefix})
+endforeach()
+if(NOT QT_HOST_PATH)
+  set(QT_HOST_PATH /usr CACHE PATH "Qt of the build machine, for its tools")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Cross-builds the core, the Windows platform and the test programs for 64-bit Windows
-# into build-windows/, runs every Windows test program under Wine, and compares the files
-# a fixed set of store operations writes on Linux and on Windows, byte for byte.
+# Cross-builds Vantrel for 64-bit Windows into build-windows/: the core, the Windows
+# platform, the test programs, the command-line programs, Vantrel.exe, the sample
+# instruments, Scrimlay.exe, Popwarden.exe and the installer, against a static Qt for
+# Windows (scripts/build-qt-windows.sh). Then, under Wine:
+#   - every Windows test program; the files a fixed set of store operations writes on
+#     Linux and on Windows are compared byte for byte;
+#   - the whole program on a virtual X display (Xvfb): silent install, the command-line
+#     programs, `Vantrel.exe start` on the demo panels, a panel switch by datagram,
+#     PNL:Kill, silent uninstall. Screenshots are kept in build-windows/screenshots/.
 #
 # Wine runs with a prefix of its own in build-windows/, inside a private network
 # namespace that holds only loopback with a multicast route, so the socket tests never
@@ -31,6 +37,208 @@ export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# --- the whole program under Wine on a virtual display ----------------------------------
+# Runs inside the namespace, after the test programs. Every wait is bounded; a failure
+# ends it with the reason.
+program_test() {
+  set -euo pipefail
+  local setup shots winuser users roaming instdir instwin data n
+  setup="$(ls "$build"/Vantrel-*-setup.exe 2>/dev/null | head -1)"
+  [ -n "$setup" ] || fail "no installer was built"
+  shots="$build/screenshots"
+  rm -rf "$shots"
+  mkdir -p "$shots"
+
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  trap 'kill "${xvfb_pid:-}" 2>/dev/null || true' EXIT
+  wait_for 15 "the virtual display" xdpyinfo
+
+  users="$WINEPREFIX/drive_c/users"
+  winuser="$(cd "$users" && ls | grep -vx Public | head -1)"
+  [ -n "$winuser" ] || fail "Wine made no user profile"
+  roaming="$users/$winuser/AppData/Roaming"
+  instdir="$users/$winuser/AppData/Local/Programs/Vantrel"
+  instwin="C:\\users\\$winuser\\AppData\\Local\\Programs\\Vantrel"
+  data="$roaming/Quorvane/Dexalune"
+  rm -rf "$instdir" "$roaming/Quorvane"
+
+  echo "program: the command-line programs from the build"
+  local out
+  out="$(timeout 60 "$wine" "$build/bin/vantrel-send.exe" --help 2>&1)" || fail "vantrel-send.exe --help: $out"
+  grep -q "PNL:" <<<"$out" || fail "vantrel-send.exe --help printed no examples: $out"
+
+  echo "program: silent install of $(basename "$setup")"
+  timeout 300 "$wine" "$setup" /S >"$logs/install.log" 2>&1 || fail "the installer failed (status $?)"
+  for f in Vantrel.exe vantrel-panel.exe vantrel-send.exe Scrimlay.exe Popwarden.exe Uninstall.exe \
+    Instruments_Brantic/P@Airspeed.exe Instruments_Brantic/P@Airspeed.ini Instruments_Brantic/Airspeed.png \
+    Instruments_Halvery/M@Clock.exe; do
+    [ -f "$instdir/$f" ] || fail "the installer left out $f"
+  done
+  [ -f "$data/vantrel.ini" ] && [ -f "$data/Panel_B737/B737.cfg" ] || fail "the installer did not offer the demo panels"
+  ls "$users/$winuser/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Vantrel/Vantrel.lnk" >/dev/null ||
+    fail "no Start-menu entry"
+  timeout 60 "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel' \
+    /v UninstallString >"$logs/reg.log" 2>&1 || fail "no uninstall entry"
+
+  echo "program: the installed command-line programs"
+  out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe list 2>&1)" || fail "vantrel-panel.exe list: $out"
+  grep -q "^B737" <<<"$out" && grep -q "^C172 Skyhawk" <<<"$out" || fail "vantrel-panel.exe list: $out"
+  out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe show B737 2>&1)" || fail "vantrel-panel.exe show: $out"
+  [ "$(grep -c 'Instruments_Halvery' <<<"$out")" = 3 ] || fail "vantrel-panel.exe show B737: $out"
+  out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe export B737 'C:\users\Public\Trainer.vnx' 2>&1)" ||
+    fail "vantrel-panel.exe export: $out"
+  out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe import 'C:\users\Public\Trainer.vnx' 2>&1)" ||
+    fail "vantrel-panel.exe import: $out"
+  [ -f "$data/Panel_Trainer/Trainer.cfg" ] || fail "vantrel-panel.exe import made no panel Trainer: $out"
+  rm -rf "$data/Panel_Trainer"
+
+  echo "program: the main window with the demo's last panel"
+  local vantrel_pid
+  (cd "$instdir" && exec timeout 120 "$wine" "$instwin\\Vantrel.exe") >"$logs/vantrel-window.log" 2>&1 &
+  vantrel_pid=$!
+  wait_for 60 "the main window" window_named "C172 Skyhawk - Vantrel"
+  sleep 2
+  screenshot "$shots/main-window.png"
+  send PNL:Kill
+  wait_for 60 "Vantrel to end on PNL:Kill" gone "$vantrel_pid"
+
+  echo "program: Vantrel.exe start"
+  (cd "$instdir" && exec timeout 600 "$wine" "$instwin\\Vantrel.exe" start) >"$logs/vantrel-start.log" 2>&1 &
+  vantrel_pid=$!
+  expect_panel "C172 Skyhawk" "$instwin" "$data/Panel_C172 Skyhawk/C172 Skyhawk.cfg"
+  screenshot "$shots/running-C172.png"
+  windows_painted "C172 Skyhawk" 7 "$shots/running-C172.png"
+
+  echo "program: PNL:B737 switches panels"
+  send PNL:B737
+  expect_panel "B737" "$instwin" "$data/Panel_B737/B737.cfg"
+  screenshot "$shots/running-B737.png"
+  windows_painted "B737" 4 "$shots/running-B737.png"
+
+  echo "program: PNL:Kill ends everything"
+  send PNL:Kill
+  wait_for 60 "Vantrel to end on PNL:Kill" gone "$vantrel_pid"
+  wait_for 30 "the instruments to end" no_programs_in "$instwin"
+
+  echo "program: silent uninstall"
+  timeout 120 "$wine" "$instwin\\Uninstall.exe" /S >"$logs/uninstall.log" 2>&1 || fail "the uninstaller failed"
+  # The uninstaller runs as a copy of itself from the temporary folder and returns at once.
+  wait_for 60 "the uninstaller to remove the program folder" folder_gone "$instdir"
+  [ ! -e "$users/$winuser/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Vantrel" ] ||
+    fail "the uninstaller left the Start-menu entries"
+  if timeout 60 "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel' >/dev/null 2>&1; then
+    fail "the uninstaller left its uninstall entry"
+  fi
+  [ -f "$data/vantrel.ini" ] && [ -f "$data/Panel_B737/B737.cfg" ] || fail "the uninstaller touched the data folder"
+  echo "program: PASSED"
+}
+
+# wait_for SECONDS WHAT COMMAND...: runs COMMAND twice a second until it succeeds.
+wait_for() {
+  local limit="$1" what="$2" tries
+  shift 2
+  tries=$((limit * 2))
+  while ! "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "waited ${limit}s for $what"
+    sleep 0.5
+  done
+}
+
+gone() { ! kill -0 "$1" 2>/dev/null; }
+folder_gone() { [ ! -e "$1" ]; }
+window_named() { xwininfo -root -tree | grep -qF "\"$1\""; }
+screenshot() { import -window root "$1" || fail "cannot take the screenshot $1"; }
+send() {
+  local out
+  out="$(cd "$build/bin" && timeout 60 "$wine" vantrel-send.exe "$1" 2>&1)" || fail "vantrel-send.exe $1: $out"
+}
+
+# The argument vectors of the running programs below a Windows folder, one a line, the
+# arguments separated by "|" (Wine shows a Windows process's arguments as its own).
+programs_in() {
+  local p line
+  for p in /proc/[0-9]*; do
+    line="$(tr '\0' '|' 2>/dev/null <"$p/cmdline" | sed 's/|*$//')" || continue
+    case "$line" in "$1\\"*) echo "$line" ;; esac
+  done
+}
+no_programs_in() { [ -z "$(programs_in "$1")" ]; }
+
+# expect_panel PANEL APPDIR CFG: waits until exactly the background program and the
+# checked instruments of the panel's list run, each with the eleven tokens Start gives it.
+re_escape() { sed 's/[][\\.*^$+?(){}|]/\\&/g' <<<"$1"; }
+expect_panel() {
+  local panel="$1" app="$2" cfg="$3" caption port path checked rest want group
+  group='224\.11\.5\.62'
+  # Background: port 0, the group in place of the local address, size 0, instance 1.
+  want="$(re_escape "$app\\Scrimlay.exe")\|0\|$(re_escape "$panel")\|$group\|[0-9]+\|0\|(true|false)\|[^|]*\|(true|false)\|1\|$group"
+  while IFS=, read -r caption port path checked rest; do
+    [ "${checked//\"/}" = Y ] || continue
+    want+=$'\n'"$(re_escape "$app\\${path//\"/}")\|${port//\"/}\|$(re_escape "$panel")\|[^|]*\|[0-9]+\|1\|(true|false)\|[^|]*\|(true|false)\|1\|$group"
+  done < <(tr -d '\r' <"$cfg")
+  local count tries=240 running
+  count="$(grep -c . <<<"$want")"
+  while :; do
+    running="$(programs_in "$app" | grep -v '\\Vantrel\.exe' | sort || true)"
+    if [ "$(grep -c . <<<"$running")" = "$count" ] && all_match "$want" "$running"; then
+      echo "program: $panel runs: $(cut -d'|' -f1 <<<"$running" | sed 's/.*\\//' | tr '\n' ' ')"
+      printf '%s\n' "$running" >"$logs/running-$panel.txt"
+      return 0
+    fi
+    tries=$((tries - 1))
+    if [ "$tries" -le 0 ]; then
+      printf 'expected:\n%s\nrunning:\n%s\n' "$want" "$running" >&2
+      fail "the programs of $panel did not run as expected within 120s"
+    fi
+    sleep 0.5
+  done
+}
+
+# all_match PATTERNS LINES: every pattern (an extended regular expression of a whole line)
+# matches one line, and every line one pattern.
+all_match() {
+  local pattern line
+  while IFS= read -r pattern; do
+    [ -n "$pattern" ] || continue
+    grep -qxE -- "$pattern" <<<"$2" || return 1
+  done <<<"$1"
+  while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    local hit=0
+    while IFS= read -r pattern; do
+      [ -n "$pattern" ] && grep -qxE -- "$pattern" <<<"$line" && hit=1
+    done <<<"$1"
+    [ "$hit" = 1 ] || return 1
+  done <<<"$2"
+}
+
+# windows_painted PANEL COUNT SCREENSHOT: the panel's windows (titles "... - PANEL") are
+# mapped, and every instrument's shows more than one shade in the screenshot.
+windows_painted() {
+  local panel="$1" count="$2" shot="$3" id info title x y w h spread mapped=0
+  for id in $(xwininfo -root -tree | grep -F -- " - $panel\":" | awk '{print $1}'); do
+    info="$(xwininfo -id "$id")"
+    grep -q "Map State: IsViewable" <<<"$info" || continue
+    mapped=$((mapped + 1))
+    title="$(sed -n 's/^xwininfo: Window id: [^"]*"\(.*\)"$/\1/p' <<<"$info")"
+    case "$title" in Background*) continue ;; esac
+    x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")"
+    y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")"
+    w="$(sed -n 's/.*Width: *//p' <<<"$info")"
+    h="$(sed -n 's/.*Height: *//p' <<<"$info")"
+    spread="$(convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray \
+      -format '%[fx:standard_deviation]' info:)"
+    awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the window \"$title\" is blank"
+  done
+  [ "$mapped" -ge "$count" ] || fail "$mapped windows of $panel are mapped, not $count"
+}
+
 # --- inside the private network namespace: Wine and its server ------------------------
 if [ "${VANTREL_WINDOWS_TESTS_INSIDE:-}" = 1 ]; then
   ip link set lo up
@@ -43,6 +251,12 @@ if [ "${VANTREL_WINDOWS_TESTS_INSIDE:-}" = 1 ]; then
   if ! "$wine" wineboot -i >"$logs/wineboot.log" 2>&1; then
     cat "$logs/wineboot.log" >&2
     fail "Wine cannot start (wineboot failed)"
+  fi
+
+  # VANTREL_WINDOWS_PROGRAM_ONLY=1 (by hand, on an existing build): only the whole program.
+  if [ "${VANTREL_WINDOWS_PROGRAM_ONLY:-}" = 1 ]; then
+    program_test
+    exit $?
   fi
 
   # Tell the socket tests that they run in the private network (they check it, too).
@@ -60,6 +274,13 @@ if [ "${VANTREL_WINDOWS_TESTS_INSIDE:-}" = 1 ]; then
   # The Windows half of the parity check; the script compares after the namespace ends.
   (cd "$build/bin" && timeout 300 "$wine" store_parity.exe "Z:${here//\//\\}\\tests\\parity\\fixture" \
     "Z:${build//\//\\}\\parity\\windows") >"$logs/store_parity.log" 2>&1 || status=1
+
+  # The whole program; its own failures end it at once with a message.
+  set +e
+  (program_test) >"$logs/program.log" 2>&1
+  program_rc=$?
+  set -e
+  if [ "$program_rc" -eq 0 ]; then echo 1 >"$logs/program.rc"; else echo 0 >"$logs/program.rc"; status=1; fi
   exit "$status"
 fi
 
@@ -69,18 +290,35 @@ start=$(date +%s)
 packages=(
   cmake make
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-  libz-mingw-w64-dev googletest wine64
-  iproute2 util-linux
+  libz-mingw-w64-dev googletest wine64 nsis
+  iproute2 util-linux xvfb xauth x11-utils imagemagick
 )
 "$here/scripts/setup.sh" "${packages[@]}"
 # The Linux half of the parity check is built with the Linux build's own packages.
 "$here/scripts/setup.sh"
 
+# The static Qt for Windows: cached, unpacked or built (the script says which and how long).
+qt_started=$(date +%s)
+qt_prefix="$("$here/scripts/build-qt-windows.sh" | tail -1)"
+[ -f "$qt_prefix/lib/cmake/Qt6/Qt6Config.cmake" ] || fail "no Qt for Windows"
+qt_seconds=$(($(date +%s) - qt_started))
+
+wine="$(find_wine_tool wine64)" || fail "wine64 not found"
+# The build draws the sample instruments' pictures under Wine: the prefix is made first,
+# so that parallel build steps do not each try to make it.
+mkdir -p "$build"
+"$wine" wineboot -i >"$build/wineboot-build.log" 2>&1 || { cat "$build/wineboot-build.log" >&2; fail "Wine cannot start"; }
+
 jobs="$(nproc)"
 echo "test-windows: cross-building into $build"
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_GUI=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_GUI=ON -DCMAKE_PREFIX_PATH="$qt_prefix" \
+  "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$WINEPREFIX;WINEARCH=win64;WINEDEBUG=-all;WINEDLLOVERRIDES=$WINEDLLOVERRIDES;$wine" \
+  >/dev/null
+build_started=$(date +%s)
 cmake --build "$build" -j"$jobs"
+cmake --build "$build" -j"$jobs" --target installer
+build_seconds=$(($(date +%s) - build_started))
 echo "test-windows: building the Linux store_parity into $build/linux"
 cmake -S "$here" -B "$build/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_GUI=OFF >/dev/null
 cmake --build "$build/linux" -j"$jobs" --target store_parity
@@ -89,7 +327,7 @@ shopt -s nullglob
 tests=("$build"/bin/test_*.exe)
 shopt -u nullglob
 [ ${#tests[@]} -gt 0 ] || fail "no Windows test program was built"
-for exe in "${tests[@]}" "$build/bin/store_parity.exe"; do
+for exe in "${tests[@]}" "$build/bin/store_parity.exe" "$build/bin/Vantrel.exe"; do
   file "$exe" 2>/dev/null | grep -q "PE32+ executable.*x86-64" || [ "$(head -c 2 "$exe")" = "MZ" ] ||
     fail "$exe is not a Windows executable"
 done
@@ -135,6 +373,11 @@ done
 [ "$failed" -eq 0 ] || fail "$failed of ${#tests[@]} Windows test programs failed (logs in $logs)"
 [ "$inside_rc" -eq 0 ] || fail "the run under Wine ended with status $inside_rc (logs in $logs)"
 [ "$total" -gt 0 ] || fail "no tests ran"
+if [ "$(cat "$logs/program.rc" 2>/dev/null)" != 1 ]; then
+  tail -30 "$logs/program.log" >&2 || true
+  fail "the whole program under Wine (log in $logs/program.log)"
+fi
+sed -n 's/^program: /test-windows: program: /p' "$logs/program.log"
 
 # The same store operations on Linux; then the two folders must be the same, byte for byte.
 "$build/linux/bin/store_parity" "$here/tests/parity/fixture" "$build/parity/linux" >"$logs/store_parity_linux.log" 2>&1 ||
@@ -149,4 +392,5 @@ fi
 
 elapsed=$(($(date +%s) - start))
 echo "test-windows: PASSED: $total tests in ${#tests[@]} Windows programs under Wine;" \
-  "$files files the same on Linux and Windows; ${elapsed}s"
+  "$files files the same on Linux and Windows; the whole program installed, run and" \
+  "uninstalled under Wine; ${elapsed}s (Qt ${qt_seconds}s, build ${build_seconds}s)"

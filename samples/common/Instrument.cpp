@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QUdpSocket>
 #include <QWheelEvent>
 #include <algorithm>
@@ -20,8 +19,6 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace vantrel::samples {
 
@@ -31,12 +28,14 @@ constexpr double kPi = 3.14159265358979323846;
 // Needles follow the datagrams for this long after the last one, then drift on their own.
 constexpr qint64 kFeedHoldMs = 3000;
 
-int terminatePipe[2] = {-1, -1};
+// Set by the signal handler, read by a timer of the message loop: the only portable thing
+// a handler may do. (Windows ends these programs with TerminateProcess; SIGINT still
+// comes from a console's Ctrl+C.)
+volatile std::sig_atomic_t terminateRequested = 0;
+bool terminateHandlerInstalled = false;
+constexpr int kTerminatePollMs = 50;
 
-void onSignal(int) {
-  const char c = 1;
-  [[maybe_unused]] auto n = ::write(terminatePipe[1], &c, 1);
-}
+extern "C" void onSignal(int) { terminateRequested = 1; }
 
 QScreen* screenAt(int index) {
   const QList<QScreen*> screens = QGuiApplication::screens();
@@ -354,25 +353,21 @@ bool renderPicture(const Face& face, const std::string& path) {
 }
 
 void installTerminateHandler() {
-  if (terminatePipe[0] >= 0) return;
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminatePipe) != 0) return;
-  struct sigaction sa {};
-  sa.sa_handler = onSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
+  if (terminateHandlerInstalled) return;
+  terminateHandlerInstalled = true;
+  std::signal(SIGTERM, onSignal);
+  std::signal(SIGINT, onSignal);
 }
 
 void onTerminate(std::function<void()> quit) {
   installTerminateHandler();
-  if (terminatePipe[0] < 0) return;
-  auto* notifier = new QSocketNotifier(terminatePipe[0], QSocketNotifier::Read, qApp);
-  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [quit] {
-    char c;
-    [[maybe_unused]] auto n = ::read(terminatePipe[0], &c, 1);
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, qApp, [poll, quit] {
+    if (terminateRequested == 0) return;
+    poll->stop();
     quit();
   });
+  poll->start(kTerminatePollMs);
 }
 
 int runInstrument(int argc, char** argv, const Face& face) {
@@ -380,7 +375,10 @@ int runInstrument(int argc, char** argv, const Face& face) {
   // Qt takes the options it knows out of argv; the manager's tokens are kept as given.
   std::vector<std::string> tokens(argv, argv + argc);
   if (argc == 3 && tokens[1] == "--picture") {
+#ifndef _WIN32
+    // No display needed; Windows draws into an image without one, with its own fonts.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QGuiApplication app(argc, argv);
     return renderPicture(face, tokens[2]) ? 0 : 1;
   }

@@ -1,16 +1,60 @@
-// The pop-out helper: asks the window manager to restore every minimized window whose
-// title names the flight simulator, then ends. Run without arguments; without a display
-// or a window manager that lists its windows it does nothing.
+// The pop-out helper: restores every minimized window whose title names the flight
+// simulator, then ends. Run without arguments. On Windows it walks the list of top-level
+// windows; elsewhere it asks the window manager, and without a display or a window
+// manager that lists its windows it does nothing.
 //
 // A title names the simulator when, with everything but letters dropped and letters in
 // lower case, it holds "xplane", the simulator the pop-out settings are named after.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <xcb/xcb.h>
+#endif
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Only ASCII letters count, on both systems: a title's other characters are dropped.
+template <typename Char>
+bool namesSimulator(const Char* title, std::size_t length) {
+  std::string letters;
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto ch = static_cast<unsigned long>(title[i]);
+    if (ch < 128 && std::isalpha(static_cast<int>(ch)))
+      letters += static_cast<char>(std::tolower(static_cast<int>(ch)));
+  }
+  return letters.find("xplane") != std::string::npos;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+BOOL CALLBACK restoreIfSimulator(HWND w, LPARAM) {
+  if (!IsWindowVisible(w) || !IsIconic(w)) return TRUE;
+  wchar_t title[512];
+  const int n = GetWindowTextW(w, title, static_cast<int>(sizeof title / sizeof title[0]));
+  if (n <= 0 || !namesSimulator(title, static_cast<std::size_t>(n))) return TRUE;
+  ShowWindow(w, SW_RESTORE);
+  SetForegroundWindow(w);
+  return TRUE;
+}
+
+}  // namespace
+
+int main() {
+  EnumWindows(restoreIfSimulator, 0);
+  return 0;
+}
+
+#else
 
 namespace {
 
@@ -41,12 +85,6 @@ std::vector<uint32_t> words(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-bool namesSimulator(const std::vector<uint8_t>& title) {
-  std::string letters;
-  for (uint8_t ch : title)
-    if (std::isalpha(ch)) letters += static_cast<char>(std::tolower(ch));
-  return letters.find("xplane") != std::string::npos;
-}
 
 }  // namespace
 
@@ -66,7 +104,7 @@ int main() {
   for (xcb_window_t w : words(property(c, root, clientList))) {
     std::vector<uint8_t> title = property(c, w, wmName);
     if (title.empty()) title = property(c, w, XCB_ATOM_WM_NAME);
-    if (!namesSimulator(title)) continue;
+    if (!namesSimulator(title.data(), title.size())) continue;
     bool minimized = false;
     for (uint32_t s : words(property(c, w, wmState))) minimized |= s == hidden;
     if (!minimized) continue;
@@ -86,3 +124,5 @@ int main() {
   xcb_disconnect(c);
   return 0;
 }
+
+#endif

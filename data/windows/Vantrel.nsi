@@ -1,0 +1,103 @@
+; The per-user installer of Vantrel for 64-bit Windows: no administrator prompt.
+; Made by the build's "installer" target (cmake/WindowsProgram.cmake), which defines
+; VERSION, VERSION_QUAD, STAGE (the staged program folder and its uninstall list),
+; SOURCE (the checkout, for the demo panels and the icon) and OUTFILE.
+;
+; Silent use:  Vantrel-<version>-setup.exe /S [/D=<folder>]   and   Uninstall.exe /S
+; The data folder (%APPDATA%\Quorvane\Dexalune) belongs to the user: the uninstaller
+; never touches it, and the demo panels never overwrite a file already there.
+
+Unicode true
+Target amd64-unicode
+; Every program carries its own static Qt. zlib makes the installer in seconds of processor
+; time; LZMA would make it a fraction of the size but takes minutes.
+SetCompressor zlib
+RequestExecutionLevel user
+ManifestDPIAware true
+
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel"
+!define SETTINGS_KEY "Software\Quorvane\Vantrel"
+
+Name "Vantrel ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\Vantrel"
+InstallDirRegKey HKCU "${SETTINGS_KEY}" "InstallDir"
+BrandingText "Vantrel ${VERSION}"
+
+VIProductVersion "${VERSION_QUAD}"
+VIAddVersionKey "ProductName" "Vantrel"
+VIAddVersionKey "FileDescription" "Vantrel setup"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "CompanyName" "Quorvane"
+VIAddVersionKey "LegalCopyright" "Vantrel contributors"
+
+!define MUI_ICON "${SOURCE}/data/windows/vantrel.ico"
+!define MUI_UNICON "${SOURCE}/data/windows/vantrel.ico"
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_NODESC
+!define MUI_FINISHPAGE_RUN "$INSTDIR\Vantrel.exe"
+!define MUI_FINISHPAGE_RUN_NOTCHECKED
+
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+Function .onInit
+  SetShellVarContext current
+FunctionEnd
+
+Function un.onInit
+  SetShellVarContext current
+FunctionEnd
+
+Section "Vantrel (program, instruments, command-line programs)" SecProgram
+  SectionIn RO
+  SetOutPath "$INSTDIR"
+  File /r "${STAGE}/files/*.*"
+  WriteUninstaller "$INSTDIR\Uninstall.exe"
+
+  CreateDirectory "$SMPROGRAMS\Vantrel"
+  CreateShortcut "$SMPROGRAMS\Vantrel\Vantrel.lnk" "$INSTDIR\Vantrel.exe"
+  CreateShortcut "$SMPROGRAMS\Vantrel\Uninstall Vantrel.lnk" "$INSTDIR\Uninstall.exe"
+
+  WriteRegStr HKCU "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Vantrel"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Quorvane"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Vantrel.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+; The demo's panels and settings go into the data folder only where nothing is there yet.
+Section "Demo panels" SecDemo
+  SetOutPath "$APPDATA\Quorvane\Dexalune"
+  SetOverwrite off
+  File /r "${SOURCE}/demo/Quorvane/Dexalune/*.*"
+  SetOverwrite on
+SectionEnd
+
+Section "Uninstall"
+  ; Exactly the files the installer put there; a folder the user chose keeps anything else.
+  !include "${STAGE}/uninstall-files.nsh"
+  Delete "$INSTDIR\Uninstall.exe"
+  RMDir "$INSTDIR"
+
+  Delete "$SMPROGRAMS\Vantrel\Vantrel.lnk"
+  Delete "$SMPROGRAMS\Vantrel\Uninstall Vantrel.lnk"
+  RMDir "$SMPROGRAMS\Vantrel"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey HKCU "${SETTINGS_KEY}"
+  ; The data folder, %APPDATA%\Quorvane\Dexalune, stays: it holds the user's panels.
+SectionEnd
