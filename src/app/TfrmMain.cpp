@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/Version.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 
@@ -128,7 +129,7 @@ void TfrmMain::FormCreate() {
   std::filesystem::create_directory(fsPath(IniPath).parent_path(), ec);
   std::filesystem::create_directory(fsPath(IniPath), ec);
   AppPath = programFolderPath(platform.executablePath());
-  VersionNo = "2.15.1";
+  VersionNo = kVersion;
 
   const auto screens = ui.monitors();
   Monitors = MonitorTable{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 
 namespace vantrel {
@@ -9,7 +10,7 @@ namespace vantrel {
 std::string quoted(const std::string& value) { return "\"" + value + "\""; }
 
 LaunchTokens backgroundTokens(const LaunchContext& c) {
-  return {quoted(c.AppPath + "Scrimlay.exe"), "0",
+  return {quoted(programPath(c.AppPath, kBackgroundProgram)), "0",
           quoted(c.PanelName),                quoted(c.MulticastGroup),
           quoted(c.FlightSimPort),            quoted("0"),
           quoted(c.Bezels),                   quoted(c.Monitor),
