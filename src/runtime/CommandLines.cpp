@@ -10,7 +10,7 @@ namespace vantrel {
 std::string quoted(const std::string& value) { return "\"" + value + "\""; }
 
 LaunchTokens backgroundTokens(const LaunchContext& c) {
-  return {quoted(programPath(c.AppPath, kBackgroundProgram)), "0",
+  return {quoted(c.AppPath + kBackgroundProgram), "0",
           quoted(c.PanelName),                quoted(c.MulticastGroup),
           quoted(c.FlightSimPort),            quoted("0"),
           quoted(c.Bezels),                   quoted(c.Monitor),
