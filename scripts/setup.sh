@@ -6,7 +6,7 @@ set -euo pipefail
 exec >&2
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang-format
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev
   zlib1g-dev libicu-dev libdbus-1-dev

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
+# Sets up, builds and runs every test, in build/ (or the folder given as $1); further
+# arguments go to cmake's configure step, as with build.sh.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
-"$here/scripts/build.sh" "$build"
+[ $# -gt 0 ] && shift
+"$here/scripts/build.sh" "$build" "$@"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -1,23 +1,15 @@
 // The Networking group and the multicast command listener of the main window.
-#include <filesystem>
-
 #include "app/TfrmMain.h"
 #include "net/Commands.h"
 #include "net/TfrmSetPort.h"
 #include "platform/Paths.h"
+#include "platform/ProgramFolder.h"
 #include "store/InstrumentFile.h"
 #include "store/PanelFolder.h"
 
 namespace vantrel {
 
 namespace {
-
-const char* const kPopOutProgram = "Popwarden.exe";
-
-bool popOutProgramPresent(const std::string& appPath) {
-  std::error_code ec;
-  return std::filesystem::exists(fsPath(appPath + kPopOutProgram), ec);
-}
 
 NetworkSettingsRef networkSettings(Settings& s) {
   return {s.ListenPort,        s.MulticastGroup,  s.FlightSimPort,    s.PanelSwitching,
@@ -115,9 +107,9 @@ void TfrmMain::HandleDatagram(const std::vector<CommandItem>& items) {
 void TfrmMain::aPortNumberExecute() {
   TfrmSetPort dialog(platform.decimalSeparator());
   const NetworkSettingsRef values = networkSettings(settings);
-  dialog.Fill(values, popOutProgramPresent(AppPath));
+  dialog.Fill(values, programPresent(AppPath, kPopOutProgram));
   if (ui.showModal(dialog) != ModalResult::OK) return;
-  dialog.Apply(values, popOutProgramPresent(AppPath));
+  dialog.Apply(values, programPresent(AppPath, kPopOutProgram));
   writeNetworkSettings(SettingsPath(), settings);
 }
 

@@ -1,9 +1,9 @@
 #include "app/Settings.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "platform/Paths.h"
+#include "platform/ProgramFolder.h"
 #include "store/IniFile.h"
 
 namespace vantrel {
@@ -26,12 +26,7 @@ std::string programFolderPath(const std::string& executablePath) {
 }
 
 std::string programSettingsPath(const std::string& iniPath, const std::string& appPath) {
-#ifdef _WIN32
-  const char* const program = "Vantrel.exe";
-#else
-  const char* const program = "vantrel";
-#endif
-  return settingsFilePath(iniPath, joinPath(appPath, program));
+  return settingsFilePath(iniPath, programPath(appPath, kMainProgram));
 }
 
 std::string settingsFilePath(const std::string& iniPath, const std::string& executablePath) {
@@ -40,8 +35,7 @@ std::string settingsFilePath(const std::string& iniPath, const std::string& exec
 
 bool popOutCheckingAvailable(bool wanted, const std::string& appPath) {
   if (!wanted) return false;
-  std::error_code ec;
-  return std::filesystem::is_regular_file(fsPath(joinPath(appPath, "Popwarden.exe")), ec);
+  return programPresent(appPath, kPopOutProgram);
 }
 
 Settings readSettings(const std::string& settingsPath, const std::string& appPath) {

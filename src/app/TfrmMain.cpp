@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/Version.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "store/PanelWork.h"
@@ -131,7 +132,7 @@ void TfrmMain::FormCreate() {
   // What a run killed in the middle of a panel command left behind.
   removeStaleWorkFolders(IniPath);
   AppPath = programFolderPath(platform.executablePath());
-  VersionNo = "2.15.1";
+  VersionNo = kVersion;
 
   const auto screens = ui.monitors();
   Monitors = MonitorTable{};

@@ -1,7 +1,6 @@
 // vantrel-send: sends one command datagram to the multicast listener, so the program can be
 // driven without a flight simulator.
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,14 +72,11 @@ int main(int argc, char* argv[]) {
 
   HostPlatform platform;
   if (!group || !port) {
-    // The main program's settings file: "vantrel.ini" in the data folder; a missing file
-    // gives the defaults.
-    const std::string dataFolder =
-        platform.applicationDataFolder() + "/Quorvane/Dexalune";
-    const std::filesystem::path program =
-        std::filesystem::path(platform.executablePath()).parent_path() / "vantrel";
-    const Settings settings =
-        readSettings(settingsFilePath(dataFolder, program.string()), program.parent_path().string());
+    // The main program's settings file, in the data folder the main program uses; a missing
+    // file gives the defaults.
+    const std::string appPath = programFolderPath(platform.executablePath());
+    const std::string dataFolder = dataFolderPath(platform.applicationDataFolder());
+    const Settings settings = readSettings(programSettingsPath(dataFolder, appPath), appPath);
     if (!group) group = settings.MulticastGroup;
     if (!port) port = settings.ListenPort;
   }

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <cmath>
 
+#include "app/Version.h"
+
 namespace vantrel::gui {
 
 SplashWindow::SplashWindow() {
@@ -48,7 +50,7 @@ void SplashWindow::paintEvent(QPaintEvent*) {
   small.setPointSize(9);
   p.setFont(small);
   p.setPen(QColor(0x1e, 0x39, 0x5b));
-  p.drawText(QRect(0, 8, width() - 12, 20), Qt::AlignRight | Qt::AlignTop, "Version 2.15.1");
+  p.drawText(QRect(0, 8, width() - 12, 20), Qt::AlignRight | Qt::AlignTop, QString("Version ") + kVersion);
 
   QFont big = font();
   big.setBold(true);

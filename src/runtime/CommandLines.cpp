@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Paths.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 
 namespace vantrel {
@@ -10,7 +11,7 @@ namespace vantrel {
 std::string quoted(const std::string& value) { return "\"" + value + "\""; }
 
 LaunchTokens backgroundTokens(const LaunchContext& c) {
-  return {quoted(c.AppPath + "Scrimlay.exe"), "0",
+  return {quoted(c.AppPath + kBackgroundProgram), "0",
           quoted(c.PanelName),                quoted(c.MulticastGroup),
           quoted(c.FlightSimPort),            quoted("0"),
           quoted(c.Bezels),                   quoted(c.Monitor),

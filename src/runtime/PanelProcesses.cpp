@@ -2,19 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
-#include "platform/Paths.h"
+#include "platform/ProgramFolder.h"
 
 namespace vantrel {
-
-namespace {
-
-const char* const kPopOutProgram = "Popwarden.exe";
-
-}  // namespace
 
 bool parseProcessHandle(const std::string& text, ProcessHandle& handle) {
   const char* first = text.data();
@@ -54,9 +46,8 @@ void terminateProcesses(Platform& platform, std::vector<std::string>& processLis
 
 bool popOutTick(Platform& platform, const std::string& appPath, std::int32_t interval,
                 std::int32_t maximum, std::int32_t& elapsed) {
-  const std::string program = appPath + kPopOutProgram;
-  std::error_code ec;
-  if (std::filesystem::exists(fsPath(program), ec)) platform.runProgram(program);
+  if (programPresent(appPath, kPopOutProgram))
+    platform.runProgram(programPath(appPath, kPopOutProgram));
 
   // Added wide and held at the top, so a huge interval cannot wrap the count below the limit.
   const std::int64_t sum = static_cast<std::int64_t>(elapsed) + interval;

@@ -35,6 +35,15 @@ TEST_P(IniWrite, ChangesOnlyTheKeyLine) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"f.ini"});  // no temporary file left
 }
 
+// Lines the write does not touch keep their bytes; the new line is in the ANSI code page on
+// Windows (Windows-1252 where the tests run), UTF-8 elsewhere.
+#ifdef _WIN32
+const char* const kMixedEncodingsWritten = "[S]\nA=Caf\xC3\xA9\nB=No\xEBl\n[T]\nC=\xC3\xA9t\xC3\xA9\n";
+#else
+const char* const kMixedEncodingsWritten =
+    "[S]\nA=Caf\xC3\xA9\nB=No\xC3\xABl\n[T]\nC=\xC3\xA9t\xC3\xA9\n";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Files, IniWrite,
     ::testing::Values(
@@ -72,12 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"Windows1252LineKeptByteForByte", "[S]\nName=Caf\xE9\n", "S", "K", "1",
                   "[S]\nName=Caf\xE9\nK=1\n"},
         WriteCase{"MixedEncodingsKeptPerLine", "[S]\nA=Caf\xC3\xA9\nB=Caf\xE9\n[T]\nC=\xC3\xA9t\xC3\xA9\n",
-                  "S", "B", "No\xC3\xABl",
-#ifdef _WIN32  // the written line is in the ANSI code page, Windows-1252 where the tests run
-                  "[S]\nA=Caf\xC3\xA9\nB=No\xEBl\n[T]\nC=\xC3\xA9t\xC3\xA9\n"},
-#else
-                  "[S]\nA=Caf\xC3\xA9\nB=No\xC3\xABl\n[T]\nC=\xC3\xA9t\xC3\xA9\n"},
-#endif
+                  "S", "B", "No\xC3\xABl", kMixedEncodingsWritten},
         // Only the first of two sections of one name is written, as it is the only one read.
         WriteCase{"DuplicateSectionAppendsToFirst", "[S]\nA=1\n[T]\nX=1\n[s]\nK=3\n", "S", "K", "9",
                   "[S]\nA=1\nK=9\n[T]\nX=1\n[s]\nK=3\n"},
@@ -179,7 +183,9 @@ TEST(IniInteger, ProfileRule) {
     std::int32_t value = 12345;
     const bool ok = parseProfileInteger(text, value);
     EXPECT_EQ(ok, expected.has_value()) << '"' << text << '"';
-    if (ok && expected) EXPECT_EQ(value, *expected) << '"' << text << '"';
+    if (ok && expected) {
+      EXPECT_EQ(value, *expected) << '"' << text << '"';
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "app/Version.h"
 #include "platform/Paths.h"
 #include "support/MainFixture.h"
 
@@ -46,9 +47,11 @@ TEST_P(CommandLine, LoadsStartsAndLocksAsAsked) {
   // FormShow minimizes before it starts, and Start minimizes again.
   EXPECT_EQ(f.ui.minimizeCount, c.expectStarted ? 2 : 0);
   if (c.expectLock) {
-    for (const auto& a : m.Actions)
-      if (a.Name != "aExit" && a.Name != "aStopPanel")
+    for (const auto& a : m.Actions) {
+      if (a.Name != "aExit" && a.Name != "aStopPanel") {
         EXPECT_FALSE(a.Enabled) << a.Name;
+      }
+    }
     EXPECT_TRUE(m.action("aExit").Enabled);
     EXPECT_FALSE(m.lvInstrumentsEnabled);
   } else {
@@ -127,7 +130,7 @@ TEST(MainWindow, CreateMakesTheDataFolderAndShowFillsTheStatusBar) {
   EXPECT_EQ(m.sbMain[0].Width, 170);
   EXPECT_EQ(m.sbMain[1].Width, 200);
   EXPECT_EQ(m.sbMain[2].Width, 50);
-  EXPECT_EQ(m.sbMain[2].Text, "V2.15.1");
+  EXPECT_EQ(m.sbMain[2].Text, std::string("V") + kVersion);
   // Reading the settings never creates the file.
   EXPECT_FALSE(std::filesystem::exists(f.settingsFile()));
 }

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/Version.h"
 #include "gui/MainWindow.h"
 #include "gui/QtUi.h"
 #include "gui/Ribbon.h"
@@ -93,7 +94,7 @@ TEST(MainWindowView, StartAndSendToFollowTheModel) {
   EXPECT_FALSE(f.button("aStartPanel")->isEnabled()) << "no panel";
   EXPECT_FALSE(f.button("aStopPanel")->isEnabled());
   EXPECT_EQ(f.button("aSendToMonitor")->isEnabled(), f.model->MonitorCount > 1);
-  EXPECT_EQ(f.window->statusPanel(2)->text(), "V2.15.1");
+  EXPECT_EQ(f.window->statusPanel(2)->text(), QString("V") + kVersion);
 
   f.model->CurrentPanel = f.model->DocumentName = "Cessna";
   f.model->UpdateStartAction("Cessna");

@@ -195,7 +195,9 @@ TEST(PanelStop, TerminatesEveryProcessReleasesItAndRestoresTheWindow) {
   for (const auto& p : f.platform.processes) all.push_back(p.handle);
   EXPECT_EQ(f.platform.terminated, all);
   for (const auto& line : f.platform.log)
-    if (line.rfind("terminate", 0) == 0) EXPECT_EQ(line.substr(line.size() - 2), " 0") << line;
+    if (line.rfind("terminate", 0) == 0) {
+      EXPECT_EQ(line.substr(line.size() - 2), " 0") << line;
+    }
   for (const auto& p : f.platform.processes) {
     EXPECT_FALSE(p.running);
     EXPECT_TRUE(p.closed) << p.handle;
@@ -364,7 +366,9 @@ TEST_P(PopOutWatcher, RunsTheProgramUntilThePassedLimit) {
   for (const auto& t : f.platform.programsRun) EXPECT_EQ(t, f.app("Popwarden.exe"));
   if (c.interval > 0) {
     EXPECT_FALSE(f.m.TimerXPlanePopOuts.Enabled);
-    if (c.limit < 2147483647) EXPECT_GT(f.m.PopOutElapsed, c.limit);
+    if (c.limit < 2147483647) {
+      EXPECT_GT(f.m.PopOutElapsed, c.limit);
+    }
   }
 }
 
@@ -391,6 +395,15 @@ TEST(PopOutWatcher, StopBeforeTheLimitDisarmsAndANewStartBeginsAtZero) {
   f.m.aStartPanelExecute();
   EXPECT_EQ(f.m.PopOutElapsed, 0);
   EXPECT_TRUE(f.m.TimerXPlanePopOuts.Enabled);
+}
+
+TEST(PopOutWatcher, AFolderOfTheProgramsNameIsNotRun) {
+  Loaded f;
+  std::filesystem::create_directories(f.program.path() / "Popwarden.exe");
+  f.m.settings.XPlanePopOutChecking = true;
+  f.m.aStartPanelExecute();
+  f.m.TimerXPlanePopOutsTimer();
+  EXPECT_TRUE(f.platform.shellOpened.empty());
 }
 
 TEST(PopOutWatcher, NotArmedWhenCheckingIsOff) {

@@ -37,8 +37,9 @@ TEST(PosixEnvironment, DataFolderPrefersAppDataThenXdgThenHome) {
     EXPECT_EQ(platform.applicationDataFolder(), c.expected)
         << c.appData.value_or("<unset>") << " " << c.xdg.value_or("<unset>") << " " << c.home.value_or("<unset>");
     // The per-user configuration folder exists afterwards; APPDATA is taken as it is.
-    if (!c.expected.empty() && c.appData.value_or("").empty())
+    if (!c.expected.empty() && c.appData.value_or("").empty()) {
       EXPECT_TRUE(std::filesystem::is_directory(c.expected)) << c.expected;
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(r + "/data/app"));
 }

@@ -34,7 +34,9 @@ class PosixProcessTest : public ::testing::Test {
   ProcessHandle startRecorded(const std::string& rest = "") {
     const ProcessHandle h = platform.createProcess(quotedHelper() + " " + rest);
     EXPECT_NE(h, 0u);
-    if (h != 0) EXPECT_TRUE(waitForArgs(dir.path(), platform.pidOf(h)).has_value());
+    if (h != 0) {
+      EXPECT_TRUE(waitForArgs(dir.path(), platform.pidOf(h)).has_value());
+    }
     return h;
   }
 
@@ -180,7 +182,9 @@ TEST_F(PosixProcessTest, TerminateAlsoEndsWhatTheProgramStarted) {
     const auto childText = readFile(dir / (std::to_string(pid) + ".child"));
     ASSERT_TRUE(childText.has_value());
     const int grandchild = std::stoi(*childText);
-    if (leaderExits) ASSERT_TRUE(waitUntil([&] { return processState(pid) == 'Z'; }, 2000));
+    if (leaderExits) {
+      ASSERT_TRUE(waitUntil([&] { return processState(pid) == 'Z'; }, 2000));
+    }
     ASSERT_FALSE(isDead(grandchild));
 
     EXPECT_EQ(platform.terminateProcess(handle, 0), !leaderExits);

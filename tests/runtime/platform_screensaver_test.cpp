@@ -239,8 +239,10 @@ TEST_F(ScreenSaverBusTest, ServicesThatServeElsewhereOrAnswerOddly) {
       EXPECT_TRUE(logged("UnInhibit").empty());
     }
     // Nothing is left held on a connection of ours.
-    if (!inhibits.empty())
-      EXPECT_TRUE(waitUntil([&] { return !logged("Gone").empty(); }, 2000)) << "a connection stayed open";
+    if (!inhibits.empty()) {
+      EXPECT_TRUE(waitUntil([&] { return !logged("Gone").empty(); }, 2000))
+          << "a connection stayed open";
+    }
   }
 }
 

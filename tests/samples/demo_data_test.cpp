@@ -49,7 +49,9 @@ TEST(DemoData, EveryInstrumentIsInTheCatalogAndNoneOverlapsAnother) {
     EXPECT_TRUE(panelFile.readBool("Config", "ShowBackground", false));
     const IniFile background((folder / "Scrimlay.ini").string());
     EXPECT_EQ(background.readString("Settings", "ImageFileName", ""), p.picture);
-    if (!p.picture.empty()) EXPECT_FALSE(QImage(QString::fromStdString((folder / p.picture).string())).isNull());
+    if (!p.picture.empty()) {
+      EXPECT_FALSE(QImage(QString::fromStdString((folder / p.picture).string())).isNull());
+    }
 
     std::vector<std::pair<std::string, QRect>> placed;
     for (const InstrumentRow& row : list.rows()) {

@@ -246,7 +246,9 @@ TEST_P(HostileImport, IsRefusedAndLeavesEverythingAsItWas) {
     importPanel(data.string(), archive, [](const auto&, const auto&) { return true; });
     FAIL() << "imported";
   } catch (const Error& e) {
-    if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
   }
   // Nothing inside or beside the data folder: no panel, no temporary folder, no stray file.
   EXPECT_EQ(snapshot(root.path()), before);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "store/Archive.h"
 #include "store/PanelExchange.h"
@@ -171,22 +172,28 @@ TEST_P(ImportRefused, LeavesTheDataFolderAndTheCurrentPanelAsTheyWere) {
 
 const std::string kCfg = goodRecord("", "Evil.cfg", line("ASI"));
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ImportRefused,
-    ::testing::Values(
-        RefusedCase{"Missing", "Gone.vnx", std::nullopt,
-                    "Cannot open file \"{file}\". No such file or directory"},
-        RefusedCase{"EmptyArchive", "Empty.vnx", "", noPanelInArchiveMessage("{file}")},
-        RefusedCase{"NoListFile", "Picture.vnx", goodRecord("", "Scrimlay.ini", "[Settings]\r\n"),
-                    noPanelInArchiveMessage("{file}")},
-        RefusedCase{"Unsafe", "Evil.vnx", kCfg + goodRecord("..\\..\\", "x.ini", "x"),
-                    unsafeRecordMessage("..\\..\\", "x.ini")},
-        RefusedCase{"Damaged", "Evil.vnx", kCfg + rawRecord("", "x.ini", 5, "garbage"),
-                    "zlib returned: data error"},
+std::vector<RefusedCase> refusedCases() {
+  std::vector<RefusedCase> cases = {
+      RefusedCase{"Missing", "Gone.vnx", std::nullopt,
+                  "Cannot open file \"{file}\". No such file or directory"},
+      RefusedCase{"EmptyArchive", "Empty.vnx", "", noPanelInArchiveMessage("{file}")},
+      RefusedCase{"NoListFile", "Picture.vnx", goodRecord("", "Scrimlay.ini", "[Settings]\r\n"),
+                  noPanelInArchiveMessage("{file}")},
+      RefusedCase{"Unsafe", "Evil.vnx", kCfg + goodRecord("..\\..\\", "x.ini", "x"),
+                  unsafeRecordMessage("..\\..\\", "x.ini")},
+      RefusedCase{"Damaged", "Evil.vnx", kCfg + rawRecord("", "x.ini", 5, "garbage"),
+                  "zlib returned: data error"},
+      RefusedCase{"NoNameAtAll", ".vnx", kCfg, invalidPanelNameMessage("")},
+  };
 #ifndef _WIN32  // on Windows the backslash is the path's own
-        RefusedCase{"NameNoFolderHolds", "a\\b.vnx", kCfg, invalidPanelNameMessage("a\\b")},
+  cases.push_back(
+      RefusedCase{"NameNoFolderHolds", "a\\b.vnx", kCfg, invalidPanelNameMessage("a\\b")});
 #endif
-        RefusedCase{"NoNameAtAll", ".vnx", kCfg, invalidPanelNameMessage("")}),
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImportRefused, ::testing::ValuesIn(refusedCases()),
     [](const auto& info) { return info.param.what; });
 
 // A panel with application rows starts programs of the archive's choosing: the user sees

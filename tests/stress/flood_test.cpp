@@ -61,6 +61,14 @@ class CountingNetwork : public PosixPlatform {
   }
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer keeps freed blocks aside to catch their use, so the resident size
+// grows by design there; its leak check stands in for the bound.
+constexpr bool kResidentSizeMeaningful = false;
+#else
+constexpr bool kResidentSizeMeaningful = true;
+#endif
+
 long rssKb() {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -203,7 +211,9 @@ TEST(Stress, FloodOfDatagramsCarriesOutTheValidCommandsInOrder) {
   }
   EXPECT_FALSE(f.m.CloseRequested) << "a Kill got through";
   EXPECT_EQ(f.m.CurrentPanel, "A320");
-  EXPECT_LE(rssEnd - rssWarm, 1024) << "RSS " << rssWarm << " kB -> " << rssEnd << " kB";
+  if (kResidentSizeMeaningful) {
+    EXPECT_LE(rssEnd - rssWarm, 1024) << "RSS " << rssWarm << " kB -> " << rssEnd << " kB";
+  }
   f.m.StopListener();
 
   std::cout << "datagrams " << kDatagrams + 1 << " (" << bytesSent / 1024 << " KiB) in " << seconds

@@ -39,6 +39,14 @@ std::size_t openDescriptors() {
   return n;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer keeps freed blocks aside to catch their use, so the resident size
+// grows by design there; its leak check stands in for the bound.
+constexpr bool kResidentSizeMeaningful = false;
+#else
+constexpr bool kResidentSizeMeaningful = true;
+#endif
+
 long rssKb() {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -125,7 +133,9 @@ TEST(Stress, StartAndStopSoakLeavesNoProcessZombieOrDescriptor) {
   const std::size_t fdsAfter = openDescriptors();
   const long rssAfter = rssKb();
   EXPECT_EQ(fdsAfter, fdsBefore) << "descriptors grew";
-  EXPECT_LE(rssAfter - rssBefore, 2048) << "RSS " << rssBefore << " kB -> " << rssAfter << " kB";
+  if (kResidentSizeMeaningful) {
+    EXPECT_LE(rssAfter - rssBefore, 2048) << "RSS " << rssBefore << " kB -> " << rssAfter << " kB";
+  }
 
   std::cout << "cycles " << kCycles << " of " << kInstruments << " instruments in " << seconds
             << " s (Start " << startMs / kCycles << " ms, Stop " << stopMs / kCycles
