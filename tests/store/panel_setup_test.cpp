@@ -497,7 +497,7 @@ TEST(WritePanelFiles, PictureIsCopiedOnceAndLeftOrDroppedAsTheImageTextSays) {
 
   // A picture that is not there (a typo, or a bare name) is refused before anything is
   // written: the stored copy and both names stay.
-  for (const std::string typo : {(pics.path() / "gone.JPG").string(), std::string("sky.JPG")}) {
+  for (const std::string& typo : {(pics.path() / "gone.JPG").string(), std::string("sky.JPG")}) {
     const std::string ini = f.panelFile("A"), bg = f.bgFile("A");
     d->edBGImage.Text = typo;
     try {

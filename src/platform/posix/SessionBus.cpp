@@ -111,18 +111,6 @@ BusReply sendAndWait(DBusConnection* connection, DBusMessage* message, int timeo
 
 }  // namespace
 
-OwnedFd::~OwnedFd() {
-  if (fd_ >= 0) close(fd_);
-}
-
-OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
 std::unique_ptr<SessionBus> SessionBus::open(const std::string& address, int timeoutMs) {
   // Such addresses start a bus or a bridge program of our own, which has no screen saver.
   if (address.empty() || address.rfind("autolaunch:", 0) == 0 || address.find("unixexec:") != std::string::npos)

@@ -4,6 +4,8 @@
 // since services such as the screen saver forget what a caller asked for once its
 // connection closes. Every call waits a bounded time; a bus that is gone or silent makes
 // calls fail, never hang, and never ends the program.
+#include <unistd.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,9 +24,15 @@ class OwnedFd {
  public:
   OwnedFd() = default;
   explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd();
+  ~OwnedFd() { closeFd(); }
   OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
-  OwnedFd& operator=(OwnedFd&& other) noexcept;
+  OwnedFd& operator=(OwnedFd&& other) noexcept {
+    if (this != &other) {
+      closeFd();
+      fd_ = other.release();
+    }
+    return *this;
+  }
   OwnedFd(const OwnedFd&) = delete;
   OwnedFd& operator=(const OwnedFd&) = delete;
   bool valid() const { return fd_ >= 0; }
@@ -35,6 +43,9 @@ class OwnedFd {
   }
 
  private:
+  void closeFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
   int fd_ = -1;
 };
 
