@@ -19,8 +19,8 @@ namespace vantrel::fuzz {
                detail.empty() ? "" : "\n");
   std::abort();
 }
-#define FUZZ_CHECK(cond, ...) \
-  do {                        \
+#define FUZZ_CHECK(cond, ...)                                 \
+  do {                                                        \
     if (!(cond)) ::vantrel::fuzz::fail(#cond, ##__VA_ARGS__); \
   } while (0)
 

@@ -80,22 +80,22 @@ void importCase(const std::string& bytes) {
   bool imported = false;
   try {
     FUZZ_CHECK(importPanel(fuzz::text(dataFolder), fuzz::text(named),
-                          [](const auto&, const auto&) { return true; }) == "Fuzz Panel");
+                           [](const auto&, const auto&) { return true; }) == "Fuzz Panel");
     imported = true;
   } catch (const Error&) {
   }
   const fs::path panel = dataFolder / "Panel_Fuzz Panel";
   for (const auto& entry : fs::directory_iterator(dataFolder))
-    FUZZ_CHECK(imported && entry.path() == panel,
-               std::string(imported ? "imported" : "refused") + ", yet the data folder holds:\n" +
-                   listing(dataFolder));
+    FUZZ_CHECK(imported && entry.path() == panel, std::string(imported ? "imported" : "refused") +
+                                                      ", yet the data folder holds:\n" +
+                                                      listing(dataFolder));
   if (imported) {
     FUZZ_CHECK(fs::symlink_status(panel).type() == fs::file_type::directory);
     FUZZ_CHECK(!listEntries(fuzz::text(panel), "*.cfg").empty(), listing(panel));
   }
   for (const auto& entry : fs::directory_iterator(root))
-    FUZZ_CHECK(entry.path() == dataFolder || entry.path() == named || entry.path().filename() == "box" ||
-                   entry.path().filename() == "in.vnx",
+    FUZZ_CHECK(entry.path() == dataFolder || entry.path() == named ||
+                   entry.path().filename() == "box" || entry.path().filename() == "in.vnx",
                "written beside the data folder:\n" + listing(root));
 }
 

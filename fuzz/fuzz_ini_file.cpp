@@ -18,8 +18,8 @@ using namespace vantrel;
 using fuzz::escaped;
 
 const char* const kSections[] = {"Config", "config", "Monitors", "New Section"};
-const char* const kKeys[] = {"PanelName", "no_of_screens", "Key", "NewKey",
-                             "a b", "Monitor0_Width", "X", "LastPanelUsed"};
+const char* const kKeys[] = {"PanelName", "no_of_screens",  "Key", "NewKey",
+                             "a b",       "Monitor0_Width", "X",   "LastPanelUsed"};
 const std::string kValues[] = {
     "",
     "1",
@@ -106,13 +106,15 @@ bool onlyItsLineChanged(const std::vector<std::string>& before,
     for (std::size_t i = 0; i < n; ++i) {
       if (after[i] == before[i]) continue;
       ++changed;
-      const std::string end = hasEnd(before[i]) ? before[i].substr(before[i].find_first_of("\r\n")) : "";
+      const std::string end =
+          hasEnd(before[i]) ? before[i].substr(before[i].find_first_of("\r\n")) : "";
       if (after[i] != keyLine + end) return false;
     }
     if (changed == 1) return true;
     // Rewriting a line with what it already holds changes nothing.
     for (const std::string& l : before)
-      if (l.compare(0, keyLine.size(), keyLine) == 0 && (l.size() == keyLine.size() || isLineEnd(l.substr(keyLine.size()))))
+      if (l.compare(0, keyLine.size(), keyLine) == 0 &&
+          (l.size() == keyLine.size() || isLineEnd(l.substr(keyLine.size()))))
         return changed == 0;
     return false;
   }
@@ -149,14 +151,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* section = kSections[n % 4];
     const char* key = kKeys[(n / 4) % 8];
     const IniFile ini(file, styles[n % 3]);
-    const std::string a = ini.readString(section, key, "\x01" "a");
-    const std::string b = ini.readString(section, key, "\x01" "b");
+    const std::string a = ini.readString(section, key,
+                                         "\x01"
+                                         "a");
+    const std::string b = ini.readString(section, key,
+                                         "\x01"
+                                         "b");
     if (ini.keyExists(section, key)) {
       FUZZ_CHECK(a == b, escaped(a) + " / " + escaped(b));
       FUZZ_CHECK(isValidUtf8(a), escaped(a));
       FUZZ_CHECK(characters(a) <= 2047, std::to_string(characters(a)));
     } else {
-      FUZZ_CHECK(a == "\x01" "a" && b == "\x01" "b", escaped(a));
+      FUZZ_CHECK(a == "\x01"
+                      "a" &&
+                     b == "\x01"
+                          "b",
+                 escaped(a));
     }
     if (round == 0) {
       (void)ini.readInteger(section, key, 7);
@@ -170,8 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   IniFile ini(file, FlagStyle::OneZero);
   ini.writeString(section, key, value);
   const std::string after = fuzz::readBytes(path);
-  FUZZ_CHECK(ini.readString(section, key, "\x01") == asRead(value),
-             key + " reads " + escaped(ini.readString(section, key, "\x01")) + "\nfile " + escaped(after));
+  FUZZ_CHECK(
+      ini.readString(section, key, "\x01") == asRead(value),
+      key + " reads " + escaped(ini.readString(section, key, "\x01")) + "\nfile " + escaped(after));
 
   const std::string bom = "\xEF\xBB\xBF";
   const bool hadBom = bytes.compare(0, 3, bom) == 0;

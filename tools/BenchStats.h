@@ -54,13 +54,14 @@ inline void printHeader(const char* what) {
 }
 
 inline void printRow(const std::string& label, const Series& s, const char* unit = "ms") {
-  std::printf("  %-34s %10.2f %10.2f %10.2f %s\n", label.c_str(), s.min(), s.median(), s.max(), unit);
+  std::printf("  %-34s %10.2f %10.2f %10.2f %s\n", label.c_str(), s.min(), s.median(), s.max(),
+              unit);
 }
 
 inline void printRatio(const std::string& label, const Series& a, const Series& b) {
   const Series r = ratios(a, b);
-  std::printf("  %-34s %10.2f %10.2f %10.2f   (round by round)\n", label.c_str(), r.min(), r.median(),
-              r.max());
+  std::printf("  %-34s %10.2f %10.2f %10.2f   (round by round)\n", label.c_str(), r.min(),
+              r.median(), r.max());
 }
 
 // The stand-in instrument (bench_standin) that the benchmarks start: it lies beside them.

@@ -43,8 +43,9 @@ std::string picture(std::size_t size, unsigned seed) {
 }
 
 std::string placementFile(int i) {
-  return "[Position]\r\nMonitor=0\r\nX=" + std::to_string(i * 7 % 1920) + "\r\nY=" +
-         std::to_string(i * 13 % 1080) + "\r\nIsLocked=False\r\n[Size]\r\nScaleSize=1\r\n";
+  return "[Position]\r\nMonitor=0\r\nX=" + std::to_string(i * 7 % 1920) +
+         "\r\nY=" + std::to_string(i * 13 % 1080) +
+         "\r\nIsLocked=False\r\n[Size]\r\nScaleSize=1\r\n";
 }
 
 std::string smallFile(int i) {
@@ -65,13 +66,15 @@ std::vector<File> panelFiles(int instruments) {
     files.push_back({"P@ASI_" + std::to_string(i + 1) + ".ini", placementFile(i)});
   }
   files.push_back({"Bench.cfg", list});
-  files.push_back({"Bench.ini",
-                   "[Config]\r\nPanelName=Bench\r\nPanelBGImage=\r\nPanelBGColor=0\r\nShowBackground=1\r\n"
-                   "PanelMonitor=0\r\nNo_of_Screens=1\r\nScreen_0_Height=1080\r\nScreen_0_Width=1920\r\n"
-                   "ShowBezels=1\r\nEnableLighting=0\r\n"});
-  files.push_back({"Scrimlay.ini",
-                   "[Settings]\r\nType=0\r\nImageFileName=\r\nColor=clBlack\r\nFrameColor=clBlack\r\n"
-                   "Width=800\r\nHeight=600\r\n[Position]\r\nTop=0\r\nLeft=0\r\n"});
+  files.push_back(
+      {"Bench.ini",
+       "[Config]\r\nPanelName=Bench\r\nPanelBGImage=\r\nPanelBGColor=0\r\nShowBackground=1\r\n"
+       "PanelMonitor=0\r\nNo_of_Screens=1\r\nScreen_0_Height=1080\r\nScreen_0_Width=1920\r\n"
+       "ShowBezels=1\r\nEnableLighting=0\r\n"});
+  files.push_back(
+      {"Scrimlay.ini",
+       "[Settings]\r\nType=0\r\nImageFileName=\r\nColor=clBlack\r\nFrameColor=clBlack\r\n"
+       "Width=800\r\nHeight=600\r\n[Position]\r\nTop=0\r\nLeft=0\r\n"});
   return files;
 }
 
@@ -113,7 +116,8 @@ void writeSynced(const fs::path& path, const std::string& bytes) {
   }
 }
 
-void runCase(const fs::path& root, const std::string& label, const std::vector<File>& files, int rounds) {
+void runCase(const fs::path& root, const std::string& label, const std::vector<File>& files,
+             int rounds) {
   const fs::path folder = root / "Panel_Bench";
   fs::remove_all(root);
   fs::create_directories(folder);
@@ -139,8 +143,9 @@ void runCase(const fs::path& root, const std::string& label, const std::vector<F
         std::string& z = compressed[i];
         z.resize(compressBound(bytes.size()));
         uLongf len = z.size();
-        compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(bytes.data()),
-                  bytes.size(), Z_DEFAULT_COMPRESSION);
+        compress2(reinterpret_cast<Bytef*>(z.data()), &len,
+                  reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
+                  Z_DEFAULT_COMPRESSION);
         z.resize(len);
         out += z;
       }
@@ -150,7 +155,8 @@ void runCase(const fs::path& root, const std::string& label, const std::vector<F
     // Fresh folders each round: files deleted just before would make the file system
     // slower to create new ones than it is for a real import.
     const fs::path out = root / ("out" + std::to_string(r));
-    unpack.add(bench::wallMs([&] { vantrel::unpackArchive(archive.string(), out.string(), true, true); }));
+    unpack.add(
+        bench::wallMs([&] { vantrel::unpackArchive(archive.string(), out.string(), true, true); }));
     const fs::path copy = root / ("plain" + std::to_string(r));
     plainUnpack.add(bench::wallMs([&] {
       const std::string whole = readAll(archive);

@@ -64,18 +64,26 @@ class BenchPlatform : public PosixPlatform {
     return timed(endMs, [&] { return PosixPlatform::terminateProcess(h, code); });
   }
   void closeProcess(ProcessHandle h) override {
-    timed(endMs, [&] { PosixPlatform::closeProcess(h); return 0; });
+    timed(endMs, [&] {
+      PosixPlatform::closeProcess(h);
+      return 0;
+    });
   }
   void setExecutionState(std::uint32_t flags) override {
-    timed(desktopMs, [&] { PosixPlatform::setExecutionState(flags); return 0; });
+    timed(desktopMs, [&] {
+      PosixPlatform::setExecutionState(flags);
+      return 0;
+    });
   }
   bool screenSaverActive() override {
     return timed(desktopMs, [&] { return PosixPlatform::screenSaverActive(); });
   }
   void setScreenSaverActive(bool active) override {
-    timed(desktopMs, [&] { PosixPlatform::setScreenSaverActive(active); return 0; });
+    timed(desktopMs, [&] {
+      PosixPlatform::setScreenSaverActive(active);
+      return 0;
+    });
   }
-
 };
 
 // Answers every prompt with its default and draws nothing, on one monitor.
@@ -114,7 +122,8 @@ int waitGone(const std::vector<pid_t>& pids) {
     timespec step{0, 1000000};
     nanosleep(&step, nullptr);
   }
-  return static_cast<int>(std::count_if(pids.begin(), pids.end(), [](pid_t p) { return !gone(p); }));
+  return static_cast<int>(
+      std::count_if(pids.begin(), pids.end(), [](pid_t p) { return !gone(p); }));
 }
 
 std::vector<pid_t> spawnAll(const std::vector<std::vector<std::string>>& argvs) {
@@ -124,7 +133,8 @@ std::vector<pid_t> spawnAll(const std::vector<std::vector<std::string>>& argvs) 
     for (const auto& a : args) cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) == 0) pids.push_back(pid);
+    if (posix_spawn(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) == 0)
+      pids.push_back(pid);
   }
   return pids;
 }
@@ -133,7 +143,8 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
   const std::filesystem::path program = root / ("program" + std::to_string(instruments));
   std::filesystem::create_directories(program / "Instruments_Brantic");
   std::filesystem::create_directories(root / ("home" + std::to_string(instruments)));
-  std::filesystem::create_symlink(bench::standInProgram(), program / "Instruments_Brantic" / "P@ASI.exe");
+  std::filesystem::create_symlink(bench::standInProgram(),
+                                  program / "Instruments_Brantic" / "P@ASI.exe");
 
   BenchPlatform platform;
   platform.exe = (program / "vantrel").string();
@@ -152,8 +163,9 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
     char caption[32];
     std::snprintf(caption, sizeof caption, "ASI %03d", i);
     r.Caption = caption;
-    r.SubItems = {std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", "224.11.5.62",
-                  "45000", "1,5", std::to_string(i + 1)};
+    r.SubItems = {
+        std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", "224.11.5.62", "45000", "1,5",
+        std::to_string(i + 1)};
     m.Instruments.add(r);
   }
 
@@ -201,8 +213,8 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
     for (pid_t p : plain) waitpid(p, nullptr, 0);
   }
 
-  std::printf("%d instrument%s of %d MiB, %d rounds, wall time\n", instruments, instruments == 1 ? "" : "s",
-              megabytes, rounds);
+  std::printf("%d instrument%s of %d MiB, %d rounds, wall time\n", instruments,
+              instruments == 1 ? "" : "s", megabytes, rounds);
   bench::printHeader("");
   bench::printRow("Start", starts);
   bench::printRow("  of which process starts", startSpawn);

@@ -114,8 +114,9 @@ InstrumentList panelRows(const std::string& set, int instruments) {
     char caption[32];
     std::snprintf(caption, sizeof caption, "%s %03d", set.c_str(), i);
     r.Caption = caption;
-    r.SubItems = {std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", kGroup, "45000",
-                  "1,5", std::to_string(i + 1)};
+    r.SubItems = {
+        std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", kGroup, "45000", "1,5",
+        std::to_string(i + 1)};
     list.add(std::move(r));
   }
   return list;
@@ -128,7 +129,8 @@ std::vector<pid_t> spawnAll(const std::vector<std::vector<std::string>>& argvs) 
     for (const auto& a : args) cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) == 0) pids.push_back(pid);
+    if (posix_spawn(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) == 0)
+      pids.push_back(pid);
   }
   return pids;
 }
@@ -142,7 +144,8 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds) {
   const std::filesystem::path base = root / std::to_string(instruments);
   const std::filesystem::path program = base / "program";
   std::filesystem::create_directories(program / "Instruments_Brantic");
-  std::filesystem::create_symlink(bench::standInProgram(), program / "Instruments_Brantic" / "P@ASI.exe");
+  std::filesystem::create_symlink(bench::standInProgram(),
+                                  program / "Instruments_Brantic" / "P@ASI.exe");
   const std::filesystem::path data = base / "home" / "Quorvane" / "Dexalune";
   const char* const panels[2][2] = {{"Alpha ALPHA", "ALPHA"}, {"Bravo BRAVO", "BRAVO"}};
   for (const auto& p : panels) {
@@ -185,7 +188,8 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds) {
     const auto& target = panels[(i + 1) % 2];
     platform.startedCount = 0;
     const auto sent = Clock::now();
-    const std::string problem = platform.sendMulticast(kGroup, kPort, std::string("PNL:") + target[1]);
+    const std::string problem =
+        platform.sendMulticast(kGroup, kPort, std::string("PNL:") + target[1]);
     if (!problem.empty()) {
       std::fprintf(stderr, "cannot send: %s\n", problem.c_str());
       ok = false;
@@ -232,10 +236,11 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds) {
 
 int main(int argc, char** argv) {
   if (!onlyLoopback()) {
-    std::fprintf(stderr,
-                 "bench_panel_switch sends datagrams: run it in a private network namespace\n"
-                 "  unshare -n sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo && %s'\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "bench_panel_switch sends datagrams: run it in a private network namespace\n"
+        "  unshare -n sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo && %s'\n",
+        argv[0]);
     return 2;
   }
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;

@@ -61,10 +61,10 @@ double visibleStep(const std::string& name) {
   // About a tenth of a pixel of needle travel on the largest dials, and one unit of the
   // figures the faces print.
   static const std::map<std::string, double> steps = {
-      {"ias", 0.1},  {"alt", 1},     {"baro", 0.005}, {"hdg", 0.1},   {"pitch", 0.05},
-      {"roll", 0.05}, {"vsi", 5},    {"rpm", 1},      {"n1", 0.05},   {"fuel", 0.05},
-      {"oilp", 0.1}, {"oilt", 0.25}, {"volts", 0.02}, {"amps", 0.1},  {"vac", 0.01},
-      {"brake", 0.5}};
+      {"ias", 0.1},    {"alt", 1},     {"baro", 0.005}, {"hdg", 0.1},
+      {"pitch", 0.05}, {"roll", 0.05}, {"vsi", 5},      {"rpm", 1},
+      {"n1", 0.05},    {"fuel", 0.05}, {"oilp", 0.1},   {"oilt", 0.25},
+      {"volts", 0.02}, {"amps", 0.1},  {"vac", 0.01},   {"brake", 0.5}};
   const auto it = steps.find(name);
   return it == steps.end() ? 0.01 : it->second;
 }
@@ -193,8 +193,7 @@ void paintInstrument(QPainter& p, const QRect& area, const Face& face, const Fee
 }  // namespace
 
 InstrumentWindow::InstrumentWindow(const Face& face, SampleArgs args, QWidget* parent)
-    : QWidget(parent,
-              Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       face_(face),
       args_(std::move(args)) {
   const std::string stem = fileStemOf(args_.ProgramPath);
@@ -211,8 +210,8 @@ InstrumentWindow::InstrumentWindow(const Face& face, SampleArgs args, QWidget* p
   style_.Bezels = args_.Bezels;
   style_.Night = args_.Lighting;
 
-  setWindowTitle(QString::fromStdString(stem + " " + std::to_string(args_.InstNo) + " - " +
-                                        args_.PanelName));
+  setWindowTitle(
+      QString::fromStdString(stem + " " + std::to_string(args_.InstNo) + " - " + args_.PanelName));
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(scaledSize());
   move(screenAt(placement_.Monitor)->geometry().topLeft() + QPoint(placement_.X, placement_.Y));

@@ -21,9 +21,9 @@ namespace vantrel::samples {
 struct FaceStyle {
   bool Bezels = true;
   bool Night = false;
-  QColor ink() const;      // markings and figures
-  QColor accent() const;   // needles
-  QColor dial() const;     // dial background
+  QColor ink() const;     // markings and figures
+  QColor accent() const;  // needles
+  QColor dial() const;    // dial background
 };
 
 // One instrument's drawing. Values are read through value(name, fallback).
@@ -48,8 +48,8 @@ void drawTicks(QPainter& p, QPointF centre, double radius, double fromDeg, doubl
                int count, int majorEvery, const FaceStyle& s);
 void drawNeedle(QPainter& p, QPointF centre, double length, double angleDeg, double width,
                 const QColor& colour);
-void drawLabel(QPainter& p, QPointF at, const QString& text, double pixelSize,
-               const QColor& colour, bool bold = false);
+void drawLabel(QPainter& p, QPointF at, const QString& text, double pixelSize, const QColor& colour,
+               bool bold = false);
 // angleDeg: 0 points up, growing clockwise.
 QPointF polar(QPointF centre, double radius, double angleDeg);
 

@@ -59,8 +59,8 @@ int main() {
 namespace {
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
   const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
   std::free(r);
   return a;
@@ -69,8 +69,8 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 // Any type is taken: window managers write these lists as WINDOW, ATOM or CARDINAL.
 std::vector<uint8_t> property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop) {
   std::vector<uint8_t> out;
-  xcb_get_property_reply_t* r =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16), nullptr);
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16), nullptr);
   if (r != nullptr) {
     const auto* data = static_cast<const uint8_t*>(xcb_get_property_value(r));
     out.assign(data, data + xcb_get_property_value_length(r));
@@ -84,7 +84,6 @@ std::vector<uint32_t> words(const std::vector<uint8_t>& bytes) {
   if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 4);
   return out;
 }
-
 
 }  // namespace
 

@@ -66,8 +66,10 @@ void paintBackground(QPainter& p, const QSize& size, const Background& b, const 
   }
   if (b.ShowGrid && b.GridSpacing > 0) {
     p.setPen(QPen(b.FrameColor, 1));
-    for (int x = b.GridSpacing; x < size.width(); x += b.GridSpacing) p.drawLine(x, 0, x, size.height() - 1);
-    for (int y = b.GridSpacing; y < size.height(); y += b.GridSpacing) p.drawLine(0, y, size.width() - 1, y);
+    for (int x = b.GridSpacing; x < size.width(); x += b.GridSpacing)
+      p.drawLine(x, 0, x, size.height() - 1);
+    for (int y = b.GridSpacing; y < size.height(); y += b.GridSpacing)
+      p.drawLine(0, y, size.width() - 1, y);
   }
   if (b.ShowFrame && b.FrameWidth > 0) {
     const int w = std::min(b.FrameWidth, std::min(size.width(), size.height()) / 2);

@@ -22,10 +22,11 @@ void TfrmMain::aImportExecute() {
   if (!ui.openFileDialog(OpenDialog, path)) return;
   BusyPointer busy(ui);
   // A failed import raises before anything changes: the current panel stays.
-  const std::string name = importPanel(IniPath, path, [&](const std::string& panel, const auto& programs) {
-    return ui.messageBox(MsgType::Confirmation, programsQuestion(panel, programs),
-                         MsgButtons::YesNo) == ModalResult::Yes;
-  });
+  const std::string name =
+      importPanel(IniPath, path, [&](const std::string& panel, const auto& programs) {
+        return ui.messageBox(MsgType::Confirmation, programsQuestion(panel, programs),
+                             MsgButtons::YesNo) == ModalResult::Yes;
+      });
   // Declined: nothing was kept and the current panel stays.
   if (name.empty()) return;
   CurrentPanel = name;

@@ -12,10 +12,19 @@ namespace vantrel {
 namespace {
 
 NetworkSettingsRef networkSettings(Settings& s) {
-  return {s.ListenPort,        s.MulticastGroup,  s.FlightSimPort,    s.PanelSwitching,
-          s.MonitorChecking,   s.NoThirdPartyApp, s.DeclutterDesktop, s.AutoStart,
-          s.AircraftIDPrefix,  s.AircraftIDSuffix, s.XPlanePopOutChecking,
-          s.XPlanePopOutCheckingInterval, s.XPlanePopOutCheckingMax};
+  return {s.ListenPort,
+          s.MulticastGroup,
+          s.FlightSimPort,
+          s.PanelSwitching,
+          s.MonitorChecking,
+          s.NoThirdPartyApp,
+          s.DeclutterDesktop,
+          s.AutoStart,
+          s.AircraftIDPrefix,
+          s.AircraftIDSuffix,
+          s.XPlanePopOutChecking,
+          s.XPlanePopOutCheckingInterval,
+          s.XPlanePopOutCheckingMax};
 }
 
 // What the listener's commands do to the main window.

@@ -57,12 +57,11 @@ void TfrmMain::aStartPanelExecute() {
 
   if (settings.MonitorChecking) {
     const int result = CompareMonitors();
-    const char* question = result == 1 ? kMonitorCountQuestion
+    const char* question = result == 1   ? kMonitorCountQuestion
                            : result == 2 ? kMonitorSizeQuestion
                                          : nullptr;
-    if (question != nullptr &&
-        ui.messageBox(MsgType::Warning, question, MsgButtons::YesNo, ModalResult::No) !=
-            ModalResult::Yes)
+    if (question != nullptr && ui.messageBox(MsgType::Warning, question, MsgButtons::YesNo,
+                                             ModalResult::No) != ModalResult::Yes)
       return;
     if (Closed) return;
   }

@@ -13,13 +13,17 @@ namespace {
 const char* const kWebSite = "https://www.quorvane.com/";
 const char* const kManual = "Vantrel Manual.pdf";
 // Groups that are unusable while a panel runs.
-const char* const kRunningGroups[] = {"Panel", "Program", "Panels", "Instruments",
-                                      "Networking", "Help", "Exchange"};
+const char* const kRunningGroups[] = {"Panel",      "Program", "Panels",  "Instruments",
+                                      "Networking", "Help",    "Exchange"};
 }  // namespace
 
 TfrmMain::TfrmMain(Platform& platform_, Ui& ui_, TSystemCritical& keepAwake,
                    std::vector<std::string> arguments)
-    : Arguments(std::move(arguments)), KeepAwake(keepAwake), Prompts(ui_), platform(platform_), ui(Prompts) {
+    : Arguments(std::move(arguments)),
+      KeepAwake(keepAwake),
+      Prompts(ui_),
+      platform(platform_),
+      ui(Prompts) {
   Name = "frmMain";
   Caption = "Vantrel";
   TimerXPlanePopOuts.Name = "TimerXPlanePopOuts";

@@ -124,10 +124,10 @@ class TfrmMain : public TForm {
   bool lvInstrumentsEnabled = true;
   int lvInstrumentsSelected = -1;
   TTimer TimerXPlanePopOuts;
-  FileDialogOptions SaveDialog{"Select File and Folder for Export", ".vnx",
-                               "Vantrel Export Files (vnx)|*.vnx", "", "", ""};
-  FileDialogOptions OpenDialog{"Select Vantrel Export File", ".vnx",
-                               "Vantrel Export Files  (vnx)|*.vnx", "", "", ""};
+  FileDialogOptions SaveDialog{
+      "Select File and Folder for Export", ".vnx", "Vantrel Export Files (vnx)|*.vnx", "", "", ""};
+  FileDialogOptions OpenDialog{
+      "Select Vantrel Export File", ".vnx", "Vantrel Export Files  (vnx)|*.vnx", "", "", ""};
   // Set when the window should close (Exit, a quit request); the view closes it.
   bool CloseRequested = false;
   // Set once the close-time steps have begun: a start-up sequence or a start still under
@@ -152,7 +152,7 @@ class TfrmMain : public TForm {
   std::string CurrentPanel;
   PanelState Panel;
   InstrumentList Instruments;
-  MonitorTable Monitors;  // taken in FormCreate
+  MonitorTable Monitors;          // taken in FormCreate
   std::int32_t MonitorCount = 0;  // taken again in FormShow
   // Handles of the running panel's processes as unsigned decimal text, in start order.
   std::vector<std::string> ProcessList;

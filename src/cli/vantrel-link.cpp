@@ -38,8 +38,10 @@ std::int64_t nowMs() {
 
 std::string usage() {
   std::string u =
-      "Usage: vantrel-link xplane     [--host H] [--port 49000] [--id icao|tailnum|title|file] [OPTIONS]\n"
-      "       vantrel-link flightgear [--host H] [--port 5401]  [--id aircraft|description] [OPTIONS]\n"
+      "Usage: vantrel-link xplane     [--host H] [--port 49000] [--id icao|tailnum|title|file] "
+      "[OPTIONS]\n"
+      "       vantrel-link flightgear [--host H] [--port 5401]  [--id aircraft|description] "
+      "[OPTIONS]\n"
       "\n"
       "Follows a running simulator over its own network interface (nothing is installed inside\n"
       "it) and drives Vantrel: when the aircraft changes, and once when the simulator is first\n"
@@ -86,20 +88,22 @@ std::string usage() {
     std::snprintf(line, sizeof line, "  %-5s %-19s X-Plane %s%s\n  %-25s FlightGear %s\n", s.Name,
                   s.Unit, s.XPlane,
                   s.XPlaneScale != 1 || s.XPlaneOffset != 0
-                      ? (std::string(" (") + (std::string(s.Name) == "fuel" ? "kg / 2.72" : "C * 1.8 + 32") + ")").c_str()
+                      ? (std::string(" (") +
+                         (std::string(s.Name) == "fuel" ? "kg / 2.72" : "C * 1.8 + 32") + ")")
+                            .c_str()
                       : "",
                   "", s.FlightGear);
     u += line;
   }
   u += "\n"
-      "Robustness: packets that are short, long, of another kind or from another computer are\n"
-      "ignored; a simulator that restarts or answers late is subscribed to again every 2 seconds\n"
-      "until its values arrive; an id is sent only once it has stayed the same for 0.4 seconds.\n"
-      "\n"
-      "Examples:\n"
-      "  vantrel-link xplane --verbose\n"
-      "  vantrel-link xplane --host 192.168.1.20 --id tailnum --stop-when-gone\n"
-      "  vantrel-link flightgear --rules ~/aircraft.rules\n";
+       "Robustness: packets that are short, long, of another kind or from another computer are\n"
+       "ignored; a simulator that restarts or answers late is subscribed to again every 2 seconds\n"
+       "until its values arrive; an id is sent only once it has stayed the same for 0.4 seconds.\n"
+       "\n"
+       "Examples:\n"
+       "  vantrel-link xplane --verbose\n"
+       "  vantrel-link xplane --host 192.168.1.20 --id tailnum --stop-when-gone\n"
+       "  vantrel-link flightgear --rules ~/aircraft.rules\n";
   return u;
 }
 
@@ -235,9 +239,9 @@ int runXPlane(const Options& o, const IdRules& rules, Outbox& out) {
       requests.push_back(xplane::subscribeRequest(end ? 0 : kFeedRate, static_cast<std::int32_t>(i),
                                                   sources[i].XPlane));
     for (std::size_t i = 0; i < idSource->Length; ++i)
-      requests.push_back(xplane::subscribeRequest(
-          end ? 0 : kIdRate, kIdIndexBase + static_cast<std::int32_t>(i),
-          std::string(idSource->Dataref) + "[" + std::to_string(i) + "]"));
+      requests.push_back(
+          xplane::subscribeRequest(end ? 0 : kIdRate, kIdIndexBase + static_cast<std::int32_t>(i),
+                                   std::string(idSource->Dataref) + "[" + std::to_string(i) + "]"));
   };
   auto sendAll = [&](bool end) {
     if (simAddress.empty()) return;
@@ -326,8 +330,7 @@ int runXPlane(const Options& o, const IdRules& rules, Outbox& out) {
 // --- FlightGear --------------------------------------------------------------------------
 
 int runFlightGear(const Options& o, const IdRules& rules, Outbox& out) {
-  const flightgear::IdSource* idSource =
-      flightgear::findIdSource(o.Id.empty() ? "aircraft" : o.Id);
+  const flightgear::IdSource* idSource = flightgear::findIdSource(o.Id.empty() ? "aircraft" : o.Id);
   if (!idSource) return fail("--id for flightgear is aircraft or description");
   const auto address = resolveIPv4(o.Host.empty() ? "127.0.0.1" : o.Host);
   if (!address) return fail("'" + o.Host + "' does not resolve to an IPv4 address");
@@ -354,7 +357,8 @@ int runFlightGear(const Options& o, const IdRules& rules, Outbox& out) {
       lastTryMs = now;
       std::string error;
       stream = connectTcp(*address, port, 2000, error);
-      if (!stream) say(o, "no property server at " + *address + ":" + std::to_string(port) + ": " + error);
+      if (!stream)
+        say(o, "no property server at " + *address + ":" + std::to_string(port) + ": " + error);
     }
     flightgear::PropertySession session(paths);
     flightgear::LineReader reader;
@@ -402,7 +406,8 @@ int runFlightGear(const Options& o, const IdRules& rules, Outbox& out) {
           if (!probe.empty() && !stream->send(probe, 1000).empty()) closed = true;
         }
         if (closed || now - lastLineMs > 3000) {
-          say(o, closed ? "the property server closed the connection" : "the property server is silent");
+          say(o, closed ? "the property server closed the connection"
+                        : "the property server is silent");
           stream.reset();
         }
       } else {
@@ -453,14 +458,19 @@ int main(int argc, char* argv[]) {
       o.StopWhenGone = true;
     } else if (a == "--host" || a == "--id" || a == "--rules" || a == "--interface") {
       if (!value(v)) return fail(a + " needs a value");
-      (a == "--host" ? o.Host : a == "--id" ? o.Id : a == "--rules" ? o.RulesFile : o.Interface) = v;
+      (a == "--host"    ? o.Host
+       : a == "--id"    ? o.Id
+       : a == "--rules" ? o.RulesFile
+                        : o.Interface) = v;
     } else if (a == "--group" || a == "--listen-port" || a == "--feed-port") {
       if (!value(v)) return fail(a + " needs a value");
       (a == "--group" ? o.Group : a == "--listen-port" ? o.ListenPort : o.FeedPort) = v;
     } else if (a == "--port") {
-      if (!value(v) || !toNumber(v, 1, 65535, o.Port)) return fail("--port needs a port number (1 to 65535)");
+      if (!value(v) || !toNumber(v, 1, 65535, o.Port))
+        return fail("--port needs a port number (1 to 65535)");
     } else if (a == "--ttl") {
-      if (!value(v) || !toNumber(v, 0, 255, o.Ttl)) return fail("--ttl needs a number from 0 to 255");
+      if (!value(v) || !toNumber(v, 0, 255, o.Ttl))
+        return fail("--ttl needs a number from 0 to 255");
     } else if (a == "--gone-after") {
       if (!value(v) || !toNumber(v, 1, 3600, o.GoneAfterSeconds))
         return fail("--gone-after needs a number of seconds from 1 to 3600");
@@ -472,7 +482,8 @@ int main(int argc, char* argv[]) {
       return fail("'" + a + "' is not understood: give xplane or flightgear (--help says more)");
     }
   }
-  if (o.Simulator.empty()) return fail("say which simulator: xplane or flightgear (--help says more)");
+  if (o.Simulator.empty())
+    return fail("say which simulator: xplane or flightgear (--help says more)");
   if (!o.Interface.empty() && !isIPv4Address(o.Interface))
     return fail("--interface needs a local IPv4 address");
 
@@ -500,7 +511,8 @@ int main(int argc, char* argv[]) {
     if (!o.FeedPort) o.FeedPort = settings.FlightSimPort;
   }
   if (!isMulticastGroup(*o.Group))
-    return fail("'" + *o.Group + "' is not a multicast group address (224.0.0.0 to 239.255.255.255)");
+    return fail("'" + *o.Group +
+                "' is not a multicast group address (224.0.0.0 to 239.255.255.255)");
   int listenPort = 0, feedPort = 0;
   if (!toNumber(*o.ListenPort, 1, 65535, listenPort))
     return fail("'" + *o.ListenPort + "' is not a port number (1 to 65535)");

@@ -176,9 +176,9 @@ int commandAdd(Context& c, const std::string& name, const std::string& set,
   for (const std::string& file : files) {
     const std::string relative = relativeExePath(set, file);
     const InstrumentDescription d = readDescription(c.AppPath, changeFileExt(relative, ".ini"));
-    InstrumentRow row = instrumentRow(d.ShortName, d.DefaultPort, relative,
-                                      c.settings.MulticastGroup, c.settings.FlightSimPort,
-                                      nextInstanceNumber(panel.List, d.ShortName));
+    InstrumentRow row =
+        instrumentRow(d.ShortName, d.DefaultPort, relative, c.settings.MulticastGroup,
+                      c.settings.FlightSimPort, nextInstanceNumber(panel.List, d.ShortName));
     added.push_back(row);
     panel.List.add(std::move(row));
   }
@@ -294,7 +294,8 @@ int run(const std::vector<std::string>& args) {
   if (command == "reset" && n == 4) return commandReset(c, args[1], args[2], args[3]);
   if (command == "export" && n == 3) return commandExport(c, args[1], args[2]);
   if (command == "import" && n == 2) return commandImport(c, args[1], false);
-  if (command == "import" && n == 3 && (args[1] == "--allow-programs" || args[2] == "--allow-programs"))
+  if (command == "import" && n == 3 &&
+      (args[1] == "--allow-programs" || args[2] == "--allow-programs"))
     return commandImport(c, args[1] == "--allow-programs" ? args[2] : args[1], true);
   if (command == "new" && n == 2) return commandNew(c, args[1]);
   if (command == "copy" && n == 3) return commandCopy(c, args[1], args[2]);

@@ -63,7 +63,8 @@ int main(int argc, char* argv[]) {
     } else if (!optionsEnded && a.size() > 1 && a[0] == '-' && a[1] == '-') {
       return fail("unknown option " + a + "\n\n" + kUsage);
     } else if (text) {
-      return fail("only one TEXT may be given (quote a text with blanks)\n\n" + std::string(kUsage));
+      return fail("only one TEXT may be given (quote a text with blanks)\n\n" +
+                  std::string(kUsage));
     } else {
       text = a;
     }

@@ -12,8 +12,7 @@
 namespace vantrel::gui {
 
 Add3rdPartyView::Add3rdPartyView(TfrmAdd3rdParty& model, QWidget* parent)
-    : QDialog(parent, kFixedToolWindow),
-      m_(model) {
+    : QDialog(parent, kFixedToolWindow), m_(model) {
   setObjectName(q(m_.Name));
   setFixedSize(m_.ClientWidth, m_.ClientHeight);
 

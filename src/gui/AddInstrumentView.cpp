@@ -77,8 +77,8 @@ void PictureBox::paintEvent(QPaintEvent*) {
 }
 
 AddInstrumentView::AddInstrumentView(TfrmAddInstrument& model, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::CustomizeWindowHint),
+    : QDialog(parent,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       m_(model) {
   setObjectName(q(m_.Name));
   auto* root = new QVBoxLayout(this);
@@ -251,7 +251,8 @@ void AddInstrumentView::drawList() {
   }
   for (int i = 0; i < static_cast<int>(items.size()); ++i) {
     QTreeWidgetItem* row = lvInstruments_->topLevelItem(i);
-    if (m_.lvInstruments.Checkboxes) row->setCheckState(0, items[i].Checked ? Qt::Checked : Qt::Unchecked);
+    if (m_.lvInstruments.Checkboxes)
+      row->setCheckState(0, items[i].Checked ? Qt::Checked : Qt::Unchecked);
   }
   const int index = m_.lvInstruments.ItemIndex;
   if (QTreeWidgetItem* current = index >= 0 ? lvInstruments_->topLevelItem(index) : nullptr) {

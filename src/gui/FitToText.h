@@ -14,6 +14,8 @@ inline QSize atLeast(QWidget* w, int width, int height) {
 }
 
 // setFixedSize(width, height), grown to the window's needs.
-inline void fixSizeAtLeast(QWidget* w, int width, int height) { w->setFixedSize(atLeast(w, width, height)); }
+inline void fixSizeAtLeast(QWidget* w, int width, int height) {
+  w->setFixedSize(atLeast(w, width, height));
+}
 
 }  // namespace vantrel::gui

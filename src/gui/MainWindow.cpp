@@ -47,13 +47,14 @@ MainWindow::MainWindow(TfrmMain& model, QtUi& ui, QWidget* parent)
   lvInstruments_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvInstruments_->setAllColumnsShowFocus(true);
   lvInstruments_->setUniformRowHeights(true);
-  lvInstruments_->setHeaderLabels({"On|Instrument", "Port No", "Path Name", "IP Address",
-                                   "Port No", "Size", "InstNo"});
+  lvInstruments_->setHeaderLabels(
+      {"On|Instrument", "Port No", "Path Name", "IP Address", "Port No", "Size", "InstNo"});
   const int widths[] = {400, 85, 300, 50, 50, 50, 50};
   for (int i = 0; i < 7; ++i) lvInstruments_->setColumnWidth(i, widths[i]);
   // The selection stays visible when the list loses focus.
   QPalette pal = lvInstruments_->palette();
-  pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+  pal.setColor(QPalette::Inactive, QPalette::Highlight,
+               pal.color(QPalette::Active, QPalette::Highlight));
   pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                pal.color(QPalette::Active, QPalette::HighlightedText));
   lvInstruments_->setPalette(pal);
@@ -125,7 +126,8 @@ void MainWindow::refresh() {
   }
   const auto& t = model_.TimerXPlanePopOuts;
   if (t.Enabled && t.Interval > 0) {
-    if (!popOutTimer_.isActive() || popOutTimer_.interval() != t.Interval) popOutTimer_.start(t.Interval);
+    if (!popOutTimer_.isActive() || popOutTimer_.interval() != t.Interval)
+      popOutTimer_.start(t.Interval);
   } else if (popOutTimer_.isActive()) {
     popOutTimer_.stop();
   }

@@ -92,8 +92,8 @@ void ColorSwatch::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 PanelSetupView::PanelSetupView(TfrmPanel& model, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::CustomizeWindowHint),
+    : QDialog(parent,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       m_(model) {
   setObjectName(q(m_.Name));
   setFixedSize(m_.ClientWidth, m_.ClientHeight);
@@ -232,9 +232,10 @@ PanelSetupView::PanelSetupView(TfrmPanel& model, QWidget* parent)
           [this](const QString& t) { m_.edPanelName.Text = t.toStdString(); });
   connect(edBGImage_, &QLineEdit::textEdited, this,
           [this](const QString& t) { m_.edBGImage.Text = t.toStdString(); });
-  const std::pair<QLineEdit*, TEdit*> sizeEdits[] = {
-      {edWidth_, &m_.edWidth}, {edHeight_, &m_.edHeight}, {edTop_, &m_.edTop},
-      {edLeft_, &m_.edLeft}};
+  const std::pair<QLineEdit*, TEdit*> sizeEdits[] = {{edWidth_, &m_.edWidth},
+                                                     {edHeight_, &m_.edHeight},
+                                                     {edTop_, &m_.edTop},
+                                                     {edLeft_, &m_.edLeft}};
   for (auto [w, e] : sizeEdits)
     connect(w, &QLineEdit::textEdited, this, [e](const QString& t) { e->Text = t.toStdString(); });
   const std::pair<QCheckBox*, TCheckBox*> checks[] = {{cbBezels_, &m_.cbBezels},

@@ -24,8 +24,7 @@ QColor toQColor(std::uint32_t c) {
   return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 std::uint32_t fromQColor(const QColor& c) {
-  return std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8) |
-         (std::uint32_t(c.blue()) << 16);
+  return std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8) | (std::uint32_t(c.blue()) << 16);
 }
 }  // namespace
 
@@ -60,11 +59,21 @@ ModalResult QtUi::messageBox(MsgType type, const std::string& text, MsgButtons b
   box.setWindowTitle(QApplication::applicationDisplayName());
   box.setText(q(text));
   switch (type) {
-    case MsgType::Information: box.setIcon(QMessageBox::Information); break;
-    case MsgType::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MsgType::Confirmation: box.setIcon(QMessageBox::Question); break;
-    case MsgType::Error: box.setIcon(QMessageBox::Critical); break;
-    case MsgType::Plain: box.setIcon(QMessageBox::NoIcon); break;
+    case MsgType::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case MsgType::Warning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MsgType::Confirmation:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MsgType::Error:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MsgType::Plain:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
   }
   if (buttons == MsgButtons::OK) {
     box.setStandardButtons(QMessageBox::Ok);
@@ -80,8 +89,8 @@ ModalResult QtUi::messageBox(MsgType type, const std::string& text, MsgButtons b
 bool QtUi::inputBox(const std::string& caption, const std::string& prompt, std::string& value) {
   prompting();
   bool ok = false;
-  const QString text =
-      QInputDialog::getText(dialogParent(), q(caption), q(prompt), QLineEdit::Normal, q(value), &ok);
+  const QString text = QInputDialog::getText(dialogParent(), q(caption), q(prompt),
+                                             QLineEdit::Normal, q(value), &ok);
   if (ok) value = text.toStdString();
   return ok;
 }

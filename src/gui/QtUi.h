@@ -21,8 +21,7 @@ class QtUi : public Ui {
 
   ModalResult messageBox(MsgType type, const std::string& text, MsgButtons buttons,
                          ModalResult defaultButton) override;
-  bool inputBox(const std::string& caption, const std::string& prompt,
-                std::string& value) override;
+  bool inputBox(const std::string& caption, const std::string& prompt, std::string& value) override;
   bool openFileDialog(const FileDialogOptions& options, std::string& path) override;
   bool saveFileDialog(const FileDialogOptions& options, std::string& path) override;
   bool chooseColor(ColorChooser& chooser) override;

@@ -42,8 +42,7 @@ QIcon standardIconFor(const std::string& action) {
       {"aWebSite", QStyle::SP_DirHomeIcon},
   };
   auto it = icons.find(action);
-  return QApplication::style()->standardIcon(it == icons.end() ? QStyle::SP_FileIcon
-                                                               : it->second);
+  return QApplication::style()->standardIcon(it == icons.end() ? QStyle::SP_FileIcon : it->second);
 }
 
 // The style's icons come in sizes of their own; every icon of one button size is drawn at
@@ -71,7 +70,8 @@ Ribbon::Ribbon(TfrmMain& model, QWidget* parent) : QWidget(parent), model_(model
   title_->setAlignment(Qt::AlignCenter);
   // A long panel name is shortened in its middle rather than widening the window.
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  title_->setStyleSheet("QLabel#RibbonTitle { background: #dbe6f4; color: #1e395b; padding: 2px; }");
+  title_->setStyleSheet(
+      "QLabel#RibbonTitle { background: #dbe6f4; color: #1e395b; padding: 2px; }");
   outer->addWidget(title_);
 
   auto* tabRow = new QHBoxLayout;
@@ -108,8 +108,9 @@ Ribbon::Ribbon(TfrmMain& model, QWidget* parent) : QWidget(parent), model_(model
 
   pages_ = new QStackedWidget(this);
   pages_->setObjectName("RibbonPages");
-  pages_->setStyleSheet("QStackedWidget#RibbonPages { background: #f5f6f7; border-top: 1px solid #c5d2e0;"
-                        " border-bottom: 1px solid #c5d2e0; }");
+  pages_->setStyleSheet(
+      "QStackedWidget#RibbonPages { background: #f5f6f7; border-top: 1px solid #c5d2e0;"
+      " border-bottom: 1px solid #c5d2e0; }");
   for (const auto& tab : model.Tabs) {
     tabs_->addTab(q(tab.Caption));
     auto* page = new QWidget;
@@ -211,7 +212,8 @@ void Ribbon::refresh() {
 
 void Ribbon::showTitle() {
   const QString doc = q(model_.DocumentName);
-  const QString full = doc.isEmpty() ? q(model_.RibbonCaption) : doc + " - " + q(model_.RibbonCaption);
+  const QString full =
+      doc.isEmpty() ? q(model_.RibbonCaption) : doc + " - " + q(model_.RibbonCaption);
   const int room = title_->width() - 8;
   title_->setText(room > 0 ? title_->fontMetrics().elidedText(full, Qt::ElideMiddle, room) : full);
   title_->setToolTip(full);

@@ -13,8 +13,7 @@
 namespace vantrel::gui {
 
 SelMonitorView::SelMonitorView(TfrmSelMonitor& model, QWidget* parent)
-    : QDialog(parent, kFixedToolWindow),
-      m_(model) {
+    : QDialog(parent, kFixedToolWindow), m_(model) {
   setObjectName(q(m_.Name));
   setFixedSize(m_.ClientWidth, m_.ClientHeight);
 

@@ -14,8 +14,8 @@ namespace vantrel::gui {
 SelPanelView::SelPanelView(TfrmSelPanel& model, QWidget* parent) : QDialog(parent), m_(model) {
   setObjectName(q(m_.Name));
   setWindowTitle(q(m_.Caption));
-  Qt::WindowFlags flags = Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint;
+  Qt::WindowFlags flags =
+      Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
   if (m_.StayOnTop) flags |= Qt::WindowStaysOnTopHint;
   setWindowFlags(flags);
   setFixedSize(m_.ClientWidth, m_.ClientHeight);

@@ -97,7 +97,8 @@ SetPortView::SetPortView(TfrmSetPort& model, QWidget* parent) : QDialog(parent),
   const auto gapStart = caption.find("first") + 6;
   const auto gapEnd = caption.find("minutes");
   const int gapLeft = metrics.horizontalAdvance(q(caption.substr(0, gapStart)));
-  const int gapWidth = metrics.horizontalAdvance(q(caption.substr(gapStart, gapEnd - gapStart - 1)));
+  const int gapWidth =
+      metrics.horizontalAdvance(q(caption.substr(gapStart, gapEnd - gapStart - 1)));
   lXPlanePopOutsMaxMins_->move(20, 4);
   lXPlanePopOutsMaxMins_->adjustSize();
   edXPlanePopOutsMaxMins_->setGeometry(20 + gapLeft, 0, std::max(gapWidth, 30),
@@ -121,19 +122,24 @@ SetPortView::SetPortView(TfrmSetPort& model, QWidget* parent) : QDialog(parent),
 
   // Every change goes to the model at once, so a redraw never loses what was typed.
   const std::pair<QLineEdit*, TEdit*> edits[] = {
-      {edMulti_, &m_.edMulti},           {edPort_, &m_.edPort},
-      {edXPort_, &m_.edXPort},           {edPrefix_, &m_.edPrefix},
-      {edSUffix_, &m_.edSUffix},         {edXPlanePopOuts_, &m_.edXPlanePopOuts},
+      {edMulti_, &m_.edMulti},
+      {edPort_, &m_.edPort},
+      {edXPort_, &m_.edXPort},
+      {edPrefix_, &m_.edPrefix},
+      {edSUffix_, &m_.edSUffix},
+      {edXPlanePopOuts_, &m_.edXPlanePopOuts},
       {edXPlanePopOutsMaxMins_, &m_.edXPlanePopOutsMaxMins}};
   for (const auto& [view, model] : edits)
     connect(view, &QLineEdit::textChanged, this,
             [model = model](const QString& text) { model->Text = text.toStdString(); });
-  const std::pair<QCheckBox*, TCheckBox*> checks[] = {
-      {cbAutoStart_, &m_.cbAutoStart},           {cbNoThirdParty_, &m_.cbNoThirdParty},
-      {cbMonitorChecking_, &m_.cbMonitorChecking}, {cbDeclutter_, &m_.cbDeclutter},
-      {cbXPlanePopOuts_, &m_.cbXPlanePopOuts}};
+  const std::pair<QCheckBox*, TCheckBox*> checks[] = {{cbAutoStart_, &m_.cbAutoStart},
+                                                      {cbNoThirdParty_, &m_.cbNoThirdParty},
+                                                      {cbMonitorChecking_, &m_.cbMonitorChecking},
+                                                      {cbDeclutter_, &m_.cbDeclutter},
+                                                      {cbXPlanePopOuts_, &m_.cbXPlanePopOuts}};
   for (const auto& [view, model] : checks)
-    connect(view, &QCheckBox::toggled, this, [model = model](bool checked) { model->Checked = checked; });
+    connect(view, &QCheckBox::toggled, this,
+            [model = model](bool checked) { model->Checked = checked; });
   connect(cbPanelSwitching_, &QCheckBox::toggled, this, [this](bool checked) {
     m_.setPanelSwitching(checked);
     refresh();
@@ -145,9 +151,12 @@ SetPortView::SetPortView(TfrmSetPort& model, QWidget* parent) : QDialog(parent),
 
 void SetPortView::refresh() {
   const std::pair<QLineEdit*, const TEdit*> edits[] = {
-      {edMulti_, &m_.edMulti},           {edPort_, &m_.edPort},
-      {edXPort_, &m_.edXPort},           {edPrefix_, &m_.edPrefix},
-      {edSUffix_, &m_.edSUffix},         {edXPlanePopOuts_, &m_.edXPlanePopOuts},
+      {edMulti_, &m_.edMulti},
+      {edPort_, &m_.edPort},
+      {edXPort_, &m_.edXPort},
+      {edPrefix_, &m_.edPrefix},
+      {edSUffix_, &m_.edSUffix},
+      {edXPlanePopOuts_, &m_.edXPlanePopOuts},
       {edXPlanePopOutsMaxMins_, &m_.edXPlanePopOutsMaxMins}};
   for (const auto& [view, model] : edits) {
     if (view->text() != q(model->Text)) view->setText(q(model->Text));

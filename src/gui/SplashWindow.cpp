@@ -15,8 +15,7 @@ SplashWindow::SplashWindow() {
   setObjectName("frmSplash");
   setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setFixedSize(426, 213);
-  if (QScreen* s = QGuiApplication::primaryScreen())
-    move(s->geometry().center() - rect().center());
+  if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
 void SplashWindow::paintEvent(QPaintEvent*) {
@@ -50,7 +49,8 @@ void SplashWindow::paintEvent(QPaintEvent*) {
   small.setPointSize(9);
   p.setFont(small);
   p.setPen(QColor(0x1e, 0x39, 0x5b));
-  p.drawText(QRect(0, 8, width() - 12, 20), Qt::AlignRight | Qt::AlignTop, QString("Version ") + kVersion);
+  p.drawText(QRect(0, 8, width() - 12, 20), Qt::AlignRight | Qt::AlignTop,
+             QString("Version ") + kVersion);
 
   QFont big = font();
   big.setBold(true);

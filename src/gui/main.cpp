@@ -93,7 +93,8 @@ int main(int argc, char* argv[]) {
       try {
         std::thread([] {
           std::this_thread::sleep_for(std::chrono::milliseconds(kKillDeadlineMs));
-          std::fputs("Vantrel: the close after PNL:Kill did not finish in time; ending now\n", stderr);
+          std::fputs("Vantrel: the close after PNL:Kill did not finish in time; ending now\n",
+                     stderr);
           std::_Exit(1);
         }).detach();
       } catch (const std::system_error&) {

@@ -65,9 +65,10 @@ std::vector<CatalogEntry> listCatalog(const std::string& appPath, const std::str
     if (!isFile(joinPath(folder, name))) continue;
     entries.push_back({fileStem(name), name});
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const CatalogEntry& a, const CatalogEntry& b) {
-    return compareCaptions(a.Stem, b.Stem) < 0;
-  });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const CatalogEntry& a, const CatalogEntry& b) {
+                     return compareCaptions(a.Stem, b.Stem) < 0;
+                   });
   return entries;
 }
 

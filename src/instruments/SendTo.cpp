@@ -44,9 +44,12 @@ bool panelOnOneMonitor(const std::string& iniPath, const std::string& panelName)
   std::optional<std::string> reference;
   for (const std::string& name : iniFiles(folder)) {
     if (panelIniKind(name, panelName) != PanelIniKind::Placement) continue;
-    const std::string monitor = IniFile(joinPath(folder, name)).readString("Position", "Monitor", "");
-    if (!reference) reference = monitor;
-    else if (monitor != *reference) return false;
+    const std::string monitor =
+        IniFile(joinPath(folder, name)).readString("Position", "Monitor", "");
+    if (!reference)
+      reference = monitor;
+    else if (monitor != *reference)
+      return false;
   }
   return true;
 }

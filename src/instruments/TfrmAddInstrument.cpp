@@ -98,7 +98,8 @@ void TfrmAddInstrument::rgTypeClick() {
 void TfrmAddInstrument::lvInstrumentsSelectItem(int index, bool selected) {
   if (!selected || index < 0 || index >= static_cast<int>(lvInstruments.Items.size())) return;
   ClearDisplay();
-  const std::string relative = relativeExePath(selectedSet(), lvInstruments.Items[index].SubItems[0]);
+  const std::string relative =
+      relativeExePath(selectedSet(), lvInstruments.Items[index].SubItems[0]);
   try {
     LoadFromIni(changeFileExt(relative, ".ini"));
   } catch (const std::exception&) {
@@ -124,12 +125,10 @@ void TfrmAddInstrument::selectInstrument(int index) {
   lvInstrumentsSelectItem(index, index >= 0);
 }
 
-void TfrmAddInstrument::setFixedWidth(int width) {
-  MinWidth = MaxWidth = Width = width;
-}
+void TfrmAddInstrument::setFixedWidth(int width) { MinWidth = MaxWidth = Width = width; }
 
-std::vector<std::size_t> TfrmAddInstrument::AddCheckedInstruments(InstrumentList& list,
-    const std::string& multicastGroup, const std::string& flightSimPort) {
+std::vector<std::size_t> TfrmAddInstrument::AddCheckedInstruments(
+    InstrumentList& list, const std::string& multicastGroup, const std::string& flightSimPort) {
   std::vector<std::size_t> added;
   for (const TListItem& item : lvInstruments.Items) {
     if (!item.Checked) continue;
@@ -138,9 +137,9 @@ std::vector<std::size_t> TfrmAddInstrument::AddCheckedInstruments(InstrumentList
     const std::string relative = relativeExePath(selectedSet(), item.SubItems[0]);
     LoadFromIni(changeFileExt(relative, ".ini"));
     edPathName.Text = relative;
-    added.push_back(list.add(instrumentRow(lName.Caption, edPort.Text, edPathName.Text,
-                                           multicastGroup, flightSimPort,
-                                           nextInstanceNumber(list, lName.Caption))));
+    added.push_back(
+        list.add(instrumentRow(lName.Caption, edPort.Text, edPathName.Text, multicastGroup,
+                               flightSimPort, nextInstanceNumber(list, lName.Caption))));
   }
   return added;
 }

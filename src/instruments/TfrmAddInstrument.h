@@ -65,8 +65,9 @@ class TfrmAddInstrument : public TForm {
 
   // After OK in add mode: appends a row for each checked instrument, in list order.
   // Returns where each row went at the moment it was added.
-  std::vector<std::size_t> AddCheckedInstruments(InstrumentList& list, const std::string& multicastGroup,
-                             const std::string& flightSimPort);
+  std::vector<std::size_t> AddCheckedInstruments(InstrumentList& list,
+                                                 const std::string& multicastGroup,
+                                                 const std::string& flightSimPort);
 
   std::string AppPath;
 };

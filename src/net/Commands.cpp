@@ -25,8 +25,7 @@ class SwitchFlagOn {
   CommandTarget& target_;
 };
 
-void aircraftIdRule(const std::string& value, const SwitchOptions& options,
-                    CommandTarget& target) {
+void aircraftIdRule(const std::string& value, const SwitchOptions& options, CommandTarget& target) {
   const std::string id = aircraftId(value);
   const std::string current = target.currentPanel();
   target.setDocumentName(current + " (" + id + ")");

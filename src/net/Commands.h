@@ -22,19 +22,19 @@ struct SwitchOptions {
 class CommandTarget {
  public:
   virtual ~CommandTarget() = default;
-  virtual bool panelRunning() const = 0;     // the Stop command is available
-  virtual bool startAvailable() const = 0;   // the Start command is available
+  virtual bool panelRunning() const = 0;    // the Stop command is available
+  virtual bool startAvailable() const = 0;  // the Start command is available
   virtual std::string currentPanel() const = 0;
   virtual void setDocumentName(const std::string& text) = 0;
-  virtual void stopCommand() = 0;            // the Stop command
-  virtual void startCommand() = 0;           // the Start command
+  virtual void stopCommand() = 0;   // the Stop command
+  virtual void startCommand() = 0;  // the Start command
   // Looks the aircraft key up among the panel folders (partial, reporting nothing missing).
   // Found: the found panel's instrument list is now the instrument list and foundName holds
   // its name. Not found, or a list that cannot be read: the instrument list is untouched.
   virtual bool findPanel(const std::string& key, std::string& foundName) = 0;
   // Makes the found panel current and reads its panel file.
   virtual void makeCurrent(const std::string& foundName, const std::string& documentName) = 0;
-  virtual void startPanel() = 0;             // the panel start itself, whatever the commands
+  virtual void startPanel() = 0;  // the panel start itself, whatever the commands
   virtual void setSwitchFlag(bool on) = 0;
   virtual void restoreMainWindow() = 0;
   // Ends the program once the datagram has been handled; nobody answers prompts after it.

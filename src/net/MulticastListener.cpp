@@ -52,7 +52,8 @@ struct MulticastListener::Delivery {
       std::lock_guard<std::mutex> lock(mutex);
       wakeAsked = false;
       for (const auto& items : waiting)
-        for (const CommandItem& item : items) kill = kill || (item.Kind == "PNL" && item.Value == "Kill");
+        for (const CommandItem& item : items)
+          kill = kill || (item.Kind == "PNL" && item.Value == "Kill");
     }
     if (kill && killWaiting && mayHandle && !mayHandle()) killWaiting();
     drain();

@@ -21,7 +21,8 @@ std::string trim(std::string_view s) {
 
 std::string number(double v) {
   char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
   if (ec != std::errc()) return "0";
   std::string s(buffer, end);
   // 95.20 -> 95.2, 3500.00 -> 3500
@@ -49,14 +50,14 @@ const std::vector<FeedSource>& feedSources() {
        "/instrumentation/vertical-speed-indicator/indicated-speed-fpm", 1, 0},
       {"rpm", "RPM", "sim/cockpit2/engine/indicators/engine_speed_rpm[0]", 1, 0,
        "/engines/engine/rpm", 1, 0},
-      {"n1", "percent", "sim/cockpit2/engine/indicators/N1_percent[0]", 1, 0,
-       "/engines/engine/n1", 1, 0},
+      {"n1", "percent", "sim/cockpit2/engine/indicators/N1_percent[0]", 1, 0, "/engines/engine/n1",
+       1, 0},
       {"fuel", "US gallons", "sim/flightmodel/weight/m_fuel_total", 1 / kKgPerUsGallonAvgas, 0,
        "/consumables/fuel/total-fuel-gal_us", 1, 0},
       {"oilp", "psi", "sim/cockpit2/engine/indicators/oil_pressure_psi[0]", 1, 0,
        "/engines/engine/oil-pressure-psi", 1, 0},
-      {"oilt", "degrees Fahrenheit", "sim/cockpit2/engine/indicators/oil_temperature_deg_C[0]",
-       1.8, 32, "/engines/engine/oil-temperature-degf", 1, 0},
+      {"oilt", "degrees Fahrenheit", "sim/cockpit2/engine/indicators/oil_temperature_deg_C[0]", 1.8,
+       32, "/engines/engine/oil-temperature-degf", 1, 0},
       {"volts", "volts", "sim/cockpit2/electrical/bus_volts[0]", 1, 0, "/systems/electrical/volts",
        1, 0},
       {"amps", "amperes", "sim/cockpit2/electrical/battery_amps[0]", 1, 0,
@@ -228,7 +229,8 @@ namespace xplane {
 
 std::string littleEndian32(std::uint32_t v) {
   std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
   return s;
 }
 
@@ -253,7 +255,8 @@ std::optional<Beacon> parseBeacon(std::string_view b) {
   if (beacon.Port == 0) return std::nullopt;
   const std::string_view rest = b.substr(kFixed);
   const std::size_t nul = rest.find('\0');
-  std::string name(rest.substr(0, std::min<std::size_t>(nul == std::string_view::npos ? rest.size() : nul, 256)));
+  std::string name(rest.substr(
+      0, std::min<std::size_t>(nul == std::string_view::npos ? rest.size() : nul, 256)));
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) c = '?';
   beacon.ComputerName = std::move(name);
@@ -328,7 +331,8 @@ std::string idFromText(std::string_view source, const std::string& text) {
   std::string name = text;
   const std::size_t slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name = name.substr(slash + 1);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".acf") == 0) name.resize(name.size() - 4);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".acf") == 0)
+    name.resize(name.size() - 4);
   return name;
 }
 

@@ -17,9 +17,9 @@ namespace vantrel::link {
 // One value the instruments read, where each simulator keeps it and how it is converted
 // (value * Scale + Offset) into the unit the instruments expect.
 struct FeedSource {
-  const char* Name;      // feed name: "ias"
-  const char* Unit;      // what the instruments expect: "knots"
-  const char* XPlane;    // dataref
+  const char* Name;    // feed name: "ias"
+  const char* Unit;    // what the instruments expect: "knots"
+  const char* XPlane;  // dataref
   double XPlaneScale;
   double XPlaneOffset;
   const char* FlightGear;  // property path

@@ -9,7 +9,7 @@ class TfrmSelAdapter : public TForm {
  public:
   TfrmSelAdapter();
 
-  TLabel lblFound;   // bold
+  TLabel lblFound;  // bold
   TLabel lblChoose;
   TComboBox dropdownAdapters;  // its own items only, no typing
   TButton btnOK;

@@ -99,10 +99,10 @@ void TfrmSetPort::Fill(const NetworkSettingsRef& s, bool popOutProgramPresent) {
   edPrefix.Text = s.AircraftIDPrefix;
   edSUffix.Text = s.AircraftIDSuffix;
 
-  for (TControl* c : {static_cast<TControl*>(&cbXPlanePopOuts), static_cast<TControl*>(&lXPlanePopOuts),
-                      static_cast<TControl*>(&edXPlanePopOuts),
-                      static_cast<TControl*>(&edXPlanePopOutsMaxMins),
-                      static_cast<TControl*>(&lXPlanePopOutsMaxMins)})
+  for (TControl* c :
+       {static_cast<TControl*>(&cbXPlanePopOuts), static_cast<TControl*>(&lXPlanePopOuts),
+        static_cast<TControl*>(&edXPlanePopOuts), static_cast<TControl*>(&edXPlanePopOutsMaxMins),
+        static_cast<TControl*>(&lXPlanePopOutsMaxMins)})
     c->Visible = popOutProgramPresent;
   if (popOutProgramPresent) {
     cbXPlanePopOuts.Checked = s.XPlanePopOutChecking;

@@ -123,8 +123,7 @@ class Platform {
   }
   // Sends bytes as one datagram to group:port with TTL 1 and multicast loop on. Empty
   // when sent, else what went wrong.
-  virtual std::string sendMulticast(const std::string& group, int port,
-                                    const std::string& bytes) {
+  virtual std::string sendMulticast(const std::string& group, int port, const std::string& bytes) {
     (void)group, (void)port, (void)bytes;
     return "no network";
   }

@@ -37,9 +37,7 @@ class PromptGate : public Ui {
   MonitorInfo desktop() override { return inner_.desktop(); }
   void minimizeMainWindow() override { inner_.minimizeMainWindow(); }
   void restoreMainWindow() override { inner_.restoreMainWindow(); }
-  void runOnUiThread(std::function<void()> work) override {
-    inner_.runOnUiThread(std::move(work));
-  }
+  void runOnUiThread(std::function<void()> work) override { inner_.runOnUiThread(std::move(work)); }
 
  private:
   Ui& prompts() { return unattended_ ? static_cast<Ui&>(console_) : inner_; }

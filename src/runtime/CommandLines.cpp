@@ -11,11 +11,16 @@ namespace vantrel {
 std::string quoted(const std::string& value) { return "\"" + value + "\""; }
 
 LaunchTokens backgroundTokens(const LaunchContext& c) {
-  return {quoted(c.AppPath + kBackgroundProgram), "0",
-          quoted(c.PanelName),                quoted(c.MulticastGroup),
-          quoted(c.FlightSimPort),            quoted("0"),
-          quoted(c.Bezels),                   quoted(c.Monitor),
-          quoted(c.Lighting),                 quoted("1"),
+  return {quoted(c.AppPath + kBackgroundProgram),
+          "0",
+          quoted(c.PanelName),
+          quoted(c.MulticastGroup),
+          quoted(c.FlightSimPort),
+          quoted("0"),
+          quoted(c.Bezels),
+          quoted(c.Monitor),
+          quoted(c.Lighting),
+          quoted("1"),
           quoted(c.MulticastGroup)};
 }
 
@@ -24,11 +29,16 @@ LaunchTokens instrumentTokens(const LaunchContext& c, const InstrumentRow& row) 
   for (char& ch : size)
     if (ch == '.' || ch == ',') ch = c.DecimalSeparator;
   // Qualified: std::quoted would take the non-const string by argument-dependent lookup.
-  return {quoted(c.AppPath + row.SubItems[1]), row.SubItems[0],
-          quoted(c.PanelName),                 quoted(c.LocalAddress),
-          quoted(c.FlightSimPort),             vantrel::quoted(size),
-          quoted(c.Bezels),                    quoted(c.Monitor),
-          quoted(c.Lighting),                  quoted(row.SubItems[5]),
+  return {quoted(c.AppPath + row.SubItems[1]),
+          row.SubItems[0],
+          quoted(c.PanelName),
+          quoted(c.LocalAddress),
+          quoted(c.FlightSimPort),
+          vantrel::quoted(size),
+          quoted(c.Bezels),
+          quoted(c.Monitor),
+          quoted(c.Lighting),
+          quoted(row.SubItems[5]),
           quoted(c.MulticastGroup)};
 }
 
@@ -124,8 +134,7 @@ int compareMonitors(const MonitorTable& current, const MonitorTable& panel) {
   int result = 0;
   const int last = std::min<int>(current.Count, 4);
   for (int i = 0; i < last; ++i)
-    if (current.Widths[i] != panel.Widths[i] || current.Heights[i] != panel.Heights[i])
-      result = 2;
+    if (current.Widths[i] != panel.Widths[i] || current.Heights[i] != panel.Heights[i]) result = 2;
   return result;
 }
 

@@ -28,7 +28,9 @@ constexpr std::size_t kMinPiece = 64 * 1024;
 constexpr std::size_t kMaxText = 255;
 
 // A host path as it is, backslashes included (names from an enumeration are taken whole).
-fs::path hostFs(const std::string& host) { return fs::path(std::u8string(host.begin(), host.end())); }
+fs::path hostFs(const std::string& host) {
+  return fs::path(std::u8string(host.begin(), host.end()));
+}
 
 Error zlibError(int code) {
   switch (code) {
@@ -331,8 +333,8 @@ std::string unsafeRecordMessage(const std::string& folderPath, const std::string
   return "Unsafe path in archive: " + folderPath + name;
 }
 
-void unpackArchive(const std::string& archivePath, const std::string& targetFolder,
-                   bool overwrite, bool useStoredPaths) {
+void unpackArchive(const std::string& archivePath, const std::string& targetFolder, bool overwrite,
+                   bool useStoredPaths) {
   Reader reader(archivePath);
   const fs::path target = hostFs(targetFolder).lexically_normal();
   std::string data;

@@ -18,8 +18,8 @@ std::string archiveRecord(const std::string& folderPath, const std::string& name
                           const std::string& contents);
 
 // The archive of folder's files in the enumeration's order. Files that cannot be read and
-// empty files (and links) are left out; subfolders are walked only when recurse is set. skipPath, when
-// not empty, names a file that is never packed (the archive being written).
+// empty files (and links) are left out; subfolders are walked only when recurse is set. skipPath,
+// when not empty, names a file that is never packed (the archive being written).
 std::string packFolderBytes(const std::string& folder, bool recurse,
                             const std::string& skipPath = {});
 // Packs folder into archivePath, replacing it whole only once the archive is complete.
@@ -35,8 +35,8 @@ void packFolder(const std::string& folder, bool recurse, const std::string& arch
 //   archive, or a stream that inflates to more than its stored size; the other zlib
 //   failures give "zlib returned: buffer error", "... memory error", "... Stream error";
 // - "Unable to write to %s" when a file or folder cannot be written.
-void unpackArchive(const std::string& archivePath, const std::string& targetFolder,
-                   bool overwrite, bool useStoredPaths);
+void unpackArchive(const std::string& archivePath, const std::string& targetFolder, bool overwrite,
+                   bool useStoredPaths);
 
 // "Unsafe path in archive: <folder path><file name>"
 std::string unsafeRecordMessage(const std::string& folderPath, const std::string& name);

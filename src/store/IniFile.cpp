@@ -31,7 +31,9 @@ Line makeLine(std::string bytes, std::string eol) {
 
 // A line the program writes is stored in the host's 8-bit text, and held as reading those
 // bytes back gives it, so a later key of the same edit finds what a new read would find.
-Line newLine(const std::string& text, const std::string& eol) { return makeLine(encodeFileText(text), eol); }
+Line newLine(const std::string& text, const std::string& eol) {
+  return makeLine(encodeFileText(text), eol);
+}
 
 struct Document {
   std::string bom;
@@ -60,7 +62,8 @@ Document parse(const std::string& bytes) {
       doc.lines.push_back(makeLine(text.substr(start), ""));
       break;
     }
-    std::size_t eolLen = (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
+    std::size_t eolLen =
+        (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
     doc.lines.push_back(makeLine(text.substr(start, end - start), text.substr(end, eolLen)));
     start = end + eolLen;
   }
@@ -207,7 +210,8 @@ void applyWrite(Document& doc, const std::string& section, const std::string& ke
     // Ended as the line it follows: a lone CR before a line that is only a LF would read
     // back as one CR LF, and that blank line would be gone.
     const std::string after = doc.lines[last].eol;
-    doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(last + 1), newLine(keyLine, after));
+    doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                     newLine(keyLine, after));
   } else {
     if (!doc.lines.empty() && doc.lines.back().eol.empty()) doc.lines.back().eol = eol;
     doc.lines.push_back(newLine("[" + sect + "]", eol));
@@ -236,10 +240,14 @@ bool parseProfileInteger(const std::string& text, std::int32_t& value) {
     for (std::size_t i = 2; i < s.size(); ++i) {
       const char c = s[i];
       unsigned d;
-      if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-      else return false;
+      if (c >= '0' && c <= '9')
+        d = static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        d = static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        d = static_cast<unsigned>(c - 'A' + 10);
+      else
+        return false;
       // More than 32 bits is no integer here, as a decimal value past the range is not.
       if (v > 0x0FFFFFFFu) return false;
       v = v * 16u + d;
@@ -278,7 +286,8 @@ std::int32_t IniFile::readInteger(const std::string& section, const std::string&
   return value;
 }
 
-bool IniFile::readBool(const std::string& section, const std::string& key, bool defaultValue) const {
+bool IniFile::readBool(const std::string& section, const std::string& key,
+                       bool defaultValue) const {
   const auto text = lookup(path_, section, key);
   if (!text) return defaultValue;
   switch (flags_) {

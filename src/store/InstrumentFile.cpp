@@ -185,7 +185,8 @@ void saveInstrumentFile(const std::string& iniPath, const std::string& name,
   }
   // A link of that name is taken away: the list is written into the panel folder only.
   if (!removeLinkAt(path)) throw writeError(path);
-  writeFileAtomic(toHostPath(path), encodeFileText(instrumentFileText(list, multicastGroup, flightSimPort)));
+  writeFileAtomic(toHostPath(path),
+                  encodeFileText(instrumentFileText(list, multicastGroup, flightSimPort)));
 }
 
 void CheckInstrumentFiles(const std::string& appPath, InstrumentList& list, Ui& ui) {

@@ -17,7 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path hostFs(const std::string& host) { return fs::path(std::u8string(host.begin(), host.end())); }
+fs::path hostFs(const std::string& host) {
+  return fs::path(std::u8string(host.begin(), host.end()));
+}
 
 std::string text(const fs::path& p) {
   const std::u8string u8 = p.u8string();
@@ -42,7 +44,8 @@ void renameIfFree(const fs::path& folder, const std::string& from, const std::st
   fs::rename(folder / hostFs(from), target, ec);
 }
 
-void unpackAsPanel(const std::string& archivePath, const fs::path& folder, const std::string& name) {
+void unpackAsPanel(const std::string& archivePath, const fs::path& folder,
+                   const std::string& name) {
   unpackArchive(archivePath, text(folder), true, true);
   const std::string listFile = firstListFile(folder);
   if (listFile.empty()) throw Error(noPanelInArchiveMessage(archivePath));

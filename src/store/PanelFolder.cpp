@@ -15,7 +15,6 @@ namespace {
 
 const std::string kPrefix = "Panel_";
 
-
 // A directory that is nothing more: symlinks and other kinds of entry are passed over.
 // "-1" and "2", as the panel's own save writes them.
 bool isMonitorNumber(const std::string& text) {
@@ -67,7 +66,8 @@ bool OpenPanel(const std::string& iniPath, InstrumentList& list, Ui& ui, const s
   }
   if (!found) {
     if (reportMissing)
-      ui.messageBox(MsgType::Error, "Panel " + name + " configuration is missing! - Create Panel again",
+      ui.messageBox(MsgType::Error,
+                    "Panel " + name + " configuration is missing! - Create Panel again",
                     MsgButtons::OK);
     return false;
   }
@@ -123,7 +123,8 @@ void copyPanelFiles(const std::string& iniPath, const std::string& source,
     const std::string copyName =
         utf8DropLast(entry, 4) == source ? target + extractFileExt(entry) : entry;
     // A link is no file of the panel: what it points to is never copied in.
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(fsPath(joinPath(from, entry)), ec)))
+    if (std::filesystem::is_symlink(
+            std::filesystem::symlink_status(fsPath(joinPath(from, entry)), ec)))
       continue;
     // A subfolder or an unreadable file is skipped.
     std::filesystem::copy_file(fsPath(joinPath(from, entry)), fsPath(joinPath(to, copyName)),
@@ -148,7 +149,8 @@ void removePanelFolder(const std::string& iniPath, const std::string& name) {
       std::filesystem::remove(path, ec);
   }
   // Removes the folder only when it is empty now.
-  if (std::filesystem::is_directory(fsPath(folder), ec)) std::filesystem::remove(fsPath(folder), ec);
+  if (std::filesystem::is_directory(fsPath(folder), ec))
+    std::filesystem::remove(fsPath(folder), ec);
 }
 
 void ResetPanelState(std::string& currentPanel, PanelState& state) {
@@ -165,7 +167,15 @@ bool isValidPanelName(const std::string& name) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32) return false;
     switch (c) {
-      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+      case '\\':
+      case '/':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
         return false;
       default:
         break;

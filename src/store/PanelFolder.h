@@ -30,8 +30,9 @@ bool OpenPanel(const std::string& iniPath, InstrumentList& list, Ui& ui, const s
 
 // Reads the panel file of name into currentPanel and state. Nothing happens for an empty
 // name; a missing file gives the defaults. The current panel is name, the folder's name,
-// whatever "PanelName" holds; a "PanelMonitor" that is no whole number reads as "0". A "No_of_Screens" that is not a whole number
-// throws a conversion error after currentPanel and state.PanelMonitor were taken.
+// whatever "PanelName" holds; a "PanelMonitor" that is no whole number reads as "0". A
+// "No_of_Screens" that is not a whole number throws a conversion error after currentPanel and
+// state.PanelMonitor were taken.
 void ReadPanelFile(const std::string& iniPath, const std::string& name, std::string& currentPanel,
                    PanelState& state);
 

@@ -30,7 +30,6 @@ std::string pictureNotFoundMessage(const std::string& text);
 // panelSetupProblem first and throws it before anything is written. Throws "Unable to
 // write to %s" when the panel folder cannot be written. A link in the panel folder under
 // the name of a file written here is taken away first, never written through.
-void WritePanelFiles(TfrmPanel& form, const std::string& iniPath, const std::string& name,
-                     Ui& ui);
+void WritePanelFiles(TfrmPanel& form, const std::string& iniPath, const std::string& name, Ui& ui);
 
 }  // namespace vantrel

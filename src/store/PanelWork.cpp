@@ -133,8 +133,9 @@ void removeStaleWorkFolders(const std::string& iniPath) {
   }
 }
 
-std::string newPanelNameProblem(const std::string& iniPath, const std::string& name,
-                                const std::function<std::string(const std::string&)>& existsMessage) {
+std::string newPanelNameProblem(
+    const std::string& iniPath, const std::string& name,
+    const std::function<std::string(const std::string&)>& existsMessage) {
   if (trimBlanks(name) != name)
     return "Invalid panel name: '" + name + "' - a panel name cannot begin or end with a blank";
   if (std::string problem = panelNameProblem(name); !problem.empty()) return problem;
@@ -152,7 +153,8 @@ std::string newPanelNameProblem(const std::string& iniPath, const std::string& n
 
 void createPanel(const std::string& iniPath, const std::string& name,
                  const std::function<void(const std::string& stagingIniPath)>& writeFiles) {
-  if (std::string problem = newPanelNameProblem(iniPath, name, panelExistsMessage); !problem.empty())
+  if (std::string problem = newPanelNameProblem(iniPath, name, panelExistsMessage);
+      !problem.empty())
     throw Error(problem);
   inWorkFolder(iniPath, "New", [&](const std::string& work) {
     const std::string built = panelFolderPath(work, name);
@@ -166,7 +168,8 @@ void createPanel(const std::string& iniPath, const std::string& name,
 const char* const kCopySourceMissingMessage = "Error creating Panel Folder";
 
 void copyPanel(const std::string& iniPath, const std::string& source, const std::string& newName) {
-  if (std::string problem = newPanelNameProblem(iniPath, newName, panelExistsMessage); !problem.empty())
+  if (std::string problem = newPanelNameProblem(iniPath, newName, panelExistsMessage);
+      !problem.empty())
     throw Error(problem);
   std::error_code ec;
   if (!fs::is_directory(fsPath(panelFolderPath(iniPath, source)), ec))

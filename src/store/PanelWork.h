@@ -26,8 +26,9 @@ void removeStaleWorkFolders(const std::string& iniPath);
 // Why New, Copy or Import refuses name as a new panel, or empty: a blank at either end,
 // a name that differs from an existing panel's only by such blanks, a name no panel can
 // have (panelNameProblem), or an existing panel (existsMessage(name)).
-std::string newPanelNameProblem(const std::string& iniPath, const std::string& name,
-                                const std::function<std::string(const std::string&)>& existsMessage);
+std::string newPanelNameProblem(
+    const std::string& iniPath, const std::string& name,
+    const std::function<std::string(const std::string&)>& existsMessage);
 
 // New Panel: writeFiles writes the new panel's files as for a data folder stagingIniPath
 // (panelFolderPath(stagingIniPath, name) exists when it is called); the folder then becomes

@@ -64,8 +64,7 @@ TfrmPanel::TfrmPanel(Ui& ui, ColorChooser& colorDialog) : ui_(ui), colorDialog_(
 
   gbSize = named<TGroupBox>("gbSize", "Background Size && Position");
   rgSizeType = named<TRadioGroup>("rgSizeType", "Mode");
-  rgSizeType.Items = {"Full Desktop", "One Monitor only", "Custom Size/Position",
-                      "No Background"};
+  rgSizeType.Items = {"Full Desktop", "One Monitor only", "Custom Size/Position", "No Background"};
   rgSizeType.ItemIndex = stFullDesktop;
   lMonitor = named<TLabel>("lMonitor", "Monitor");
   cbMonitor = named<TComboBox>("cbMonitor", "Monitor");

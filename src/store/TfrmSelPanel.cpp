@@ -34,8 +34,9 @@ void ListPanels(const std::string& folder, const std::string& pattern, TListBox&
     list.Items.push_back(utf8Mid(entry, 6, 99));
   }
   // The file system lists folders in an order of its own; the user reads them as captions.
-  std::stable_sort(list.Items.begin(), list.Items.end(),
-                   [](const std::string& a, const std::string& b) { return compareCaptions(a, b) < 0; });
+  std::stable_sort(
+      list.Items.begin(), list.Items.end(),
+      [](const std::string& a, const std::string& b) { return compareCaptions(a, b) < 0; });
 }
 
 }  // namespace vantrel

@@ -9,7 +9,7 @@ class TfrmSelPanel : public TForm {
   TfrmSelPanel();
 
   TListBox lvPanels;
-  TButton btnOK;      // the default button
+  TButton btnOK;  // the default button
   TButton btnCancel;
   // Kept above other windows, fixed size, shown as a tool window.
   bool StayOnTop = true;

@@ -38,7 +38,8 @@ TEST_P(IniWrite, ChangesOnlyTheKeyLine) {
 // Lines the write does not touch keep their bytes; the new line is in the ANSI code page on
 // Windows (Windows-1252 where the tests run), UTF-8 elsewhere.
 #ifdef _WIN32
-const char* const kMixedEncodingsWritten = "[S]\nA=Caf\xC3\xA9\nB=No\xEBl\n[T]\nC=\xC3\xA9t\xC3\xA9\n";
+const char* const kMixedEncodingsWritten =
+    "[S]\nA=Caf\xC3\xA9\nB=No\xEBl\n[T]\nC=\xC3\xA9t\xC3\xA9\n";
 #else
 const char* const kMixedEncodingsWritten =
     "[S]\nA=Caf\xC3\xA9\nB=No\xC3\xABl\n[T]\nC=\xC3\xA9t\xC3\xA9\n";
@@ -48,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, IniWrite,
     ::testing::Values(
         WriteCase{"ReplaceInPlaceKeepsTheRest",
-                  "; settings\n[Config]\nA=1\n\nOther = x ; keep\n[Next]\nA=2\n", "config", "a", "9",
-                  "; settings\n[Config]\na=9\n\nOther = x ; keep\n[Next]\nA=2\n"},
+                  "; settings\n[Config]\nA=1\n\nOther = x ; keep\n[Next]\nA=2\n", "config", "a",
+                  "9", "; settings\n[Config]\na=9\n\nOther = x ; keep\n[Next]\nA=2\n"},
         WriteCase{"AppendBeforeBlankLinesOfNextSection", "[Config]\r\nA=1\r\n\r\n[Next]\r\nB=2\r\n",
                   "Config", "C", "3", "[Config]\r\nA=1\r\nC=3\r\n\r\n[Next]\r\nB=2\r\n"},
         WriteCase{"NewSectionAfterLastLineWithoutBreak", "[Config]\nA=1", "Other", "K", "v",
@@ -75,19 +76,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xEF\xBB\xBF[S]\r\nK=2\r\n"},
         WriteCase{"ValueKeptAsGivenWithBlanks", "[S]\n", "S", "P", " pre ", "[S]\nP= pre \n"},
         // A line break in a value must not smuggle in sections or keys of its own.
-        WriteCase{"LineBreakInValueStaysOnOneLine", "[S]\n", "S", "K", "a\r\n[T]\nX=1", "[S]\nK=a  [T] X=1\n"},
+        WriteCase{"LineBreakInValueStaysOnOneLine", "[S]\n", "S", "K", "a\r\n[T]\nX=1",
+                  "[S]\nK=a  [T] X=1\n"},
         // Lines the write does not touch keep their bytes, whatever their encoding; the new
         // line is UTF-8.
         WriteCase{"Windows1252LineKeptByteForByte", "[S]\nName=Caf\xE9\n", "S", "K", "1",
                   "[S]\nName=Caf\xE9\nK=1\n"},
-        WriteCase{"MixedEncodingsKeptPerLine", "[S]\nA=Caf\xC3\xA9\nB=Caf\xE9\n[T]\nC=\xC3\xA9t\xC3\xA9\n",
-                  "S", "B", "No\xC3\xABl", kMixedEncodingsWritten},
+        WriteCase{"MixedEncodingsKeptPerLine",
+                  "[S]\nA=Caf\xC3\xA9\nB=Caf\xE9\n[T]\nC=\xC3\xA9t\xC3\xA9\n", "S", "B",
+                  "No\xC3\xABl", kMixedEncodingsWritten},
         // Only the first of two sections of one name is written, as it is the only one read.
         WriteCase{"DuplicateSectionAppendsToFirst", "[S]\nA=1\n[T]\nX=1\n[s]\nK=3\n", "S", "K", "9",
                   "[S]\nA=1\nK=9\n[T]\nX=1\n[s]\nK=3\n"},
         WriteCase{"DuplicateSectionReplacesInFirst", "[S]\nK=1\n[S]\nK=2\n", "S", "K", "9",
                   "[S]\nK=9\n[S]\nK=2\n"},
-        WriteCase{"NulEndsWrittenValue", "[S]\n", "S", "K", std::string("ab\0cd", 5), "[S]\nK=ab\n"}),
+        WriteCase{"NulEndsWrittenValue", "[S]\n", "S", "K", std::string("ab\0cd", 5),
+                  "[S]\nK=ab\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniRead, OddValues) {
@@ -105,11 +109,19 @@ TEST(IniRead, OddValues) {
             "Text=Caf\xC3\xA9\r\n");
   const IniFile ini(dir.file("f.ini"));
   const std::pair<const char*, const char*> cases[] = {
-      {"Padded", "spaced value"}, {"Dq", "  quoted "}, {"Sq", " single "}, {"Mixed", "\"odd'"},
-      {"Lone", "\""},             {"Empty", ""},       {"Eq", "a=b"},     {"KEY WITH SPACE", "v"},
-      {"Text", "Caf\xC3\xA9"},    {"Missing", "dflt"},
+      {"Padded", "spaced value"},
+      {"Dq", "  quoted "},
+      {"Sq", " single "},
+      {"Mixed", "\"odd'"},
+      {"Lone", "\""},
+      {"Empty", ""},
+      {"Eq", "a=b"},
+      {"KEY WITH SPACE", "v"},
+      {"Text", "Caf\xC3\xA9"},
+      {"Missing", "dflt"},
   };
-  for (const auto& [key, expected] : cases) EXPECT_EQ(ini.readString("CONFIG", key, "dflt"), expected) << key;
+  for (const auto& [key, expected] : cases)
+    EXPECT_EQ(ini.readString("CONFIG", key, "dflt"), expected) << key;
   EXPECT_TRUE(ini.keyExists("config", "empty"));
   EXPECT_FALSE(ini.keyExists("config", "missing"));
   EXPECT_FALSE(ini.keyExists("Other", "Padded"));
@@ -172,12 +184,26 @@ TEST(IniRead, Windows1252BytesReadAsUtf8) {
 
 TEST(IniInteger, ProfileRule) {
   const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
-      {"0x3A98", 15000},     {"0X10", 16},          {"0x", std::nullopt},   {"0xFFFFFFFF", -1},
-      {"0x1G", std::nullopt}, {"-5", -5},            {"+7", 7},              {" 42 ", 42},
-      {"abc", std::nullopt},  {"12abc", std::nullopt}, {"", std::nullopt},   {"-", std::nullopt},
-      {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt},
-      {"0x100000000", std::nullopt}, {"0x1FFFFFFFF", std::nullopt}, {"0x00000000FFFFFFFF", -1},
-      {"99999999999", std::nullopt}, {"-0x10", std::nullopt},
+      {"0x3A98", 15000},
+      {"0X10", 16},
+      {"0x", std::nullopt},
+      {"0xFFFFFFFF", -1},
+      {"0x1G", std::nullopt},
+      {"-5", -5},
+      {"+7", 7},
+      {" 42 ", 42},
+      {"abc", std::nullopt},
+      {"12abc", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},
+      {"0x100000000", std::nullopt},
+      {"0x1FFFFFFFF", std::nullopt},
+      {"0x00000000FFFFFFFF", -1},
+      {"99999999999", std::nullopt},
+      {"-0x10", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     std::int32_t value = 12345;
@@ -209,14 +235,14 @@ TEST(IniFlags, ReadPerStyle) {
     bool defaultValue, expected;
   };
   const Case cases[] = {
-      {FlagStyle::YesNo, "yes", false, true},      {FlagStyle::YesNo, "Yes", true, false},
-      {FlagStyle::YesNo, "1", true, false},        {FlagStyle::YesNo, "", true, false},
-      {FlagStyle::YesNo, std::nullopt, true, true},
-      {FlagStyle::OneZero, "1", false, true},      {FlagStyle::OneZero, "-3", false, true},
-      {FlagStyle::OneZero, "0", true, false},      {FlagStyle::OneZero, "true", false, false},
-      {FlagStyle::OneZero, "false", true, true},   {FlagStyle::OneZero, std::nullopt, true, true},
-      {FlagStyle::TrueFalse, "TRUE", false, true}, {FlagStyle::TrueFalse, "false", true, false},
-      {FlagStyle::TrueFalse, "1", true, true},     {FlagStyle::TrueFalse, "1", false, false},
+      {FlagStyle::YesNo, "yes", false, true},         {FlagStyle::YesNo, "Yes", true, false},
+      {FlagStyle::YesNo, "1", true, false},           {FlagStyle::YesNo, "", true, false},
+      {FlagStyle::YesNo, std::nullopt, true, true},   {FlagStyle::OneZero, "1", false, true},
+      {FlagStyle::OneZero, "-3", false, true},        {FlagStyle::OneZero, "0", true, false},
+      {FlagStyle::OneZero, "true", false, false},     {FlagStyle::OneZero, "false", true, true},
+      {FlagStyle::OneZero, std::nullopt, true, true}, {FlagStyle::TrueFalse, "TRUE", false, true},
+      {FlagStyle::TrueFalse, "false", true, false},   {FlagStyle::TrueFalse, "1", true, true},
+      {FlagStyle::TrueFalse, "1", false, false},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -258,8 +284,8 @@ TEST(IniWriteFailure, MissingFolderIsNotCreated) {
 TEST(IniWriteFailure, ReadOnlyFileIsLeftAlone) {
   TempDir dir;
   dir.write("f.ini", "[S]\r\nK=1\r\n");
-  std::filesystem::permissions(dir.file("f.ini"), std::filesystem::perms::owner_read |
-                                                      std::filesystem::perms::group_read);
+  std::filesystem::permissions(
+      dir.file("f.ini"), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   IniFile ini(dir.file("f.ini"));
   try {
     ini.writeString("S", "K", "2");
@@ -292,17 +318,17 @@ TEST(IniEdit, GivesTheBytesOfKeyByKeyWrites) {
       "",
       "\xEF\xBB\xBF",
       "[Config]\r\nA=1\r\nB=2\r\n",
-      "[config]\nb=old\n\n[Other]\nA=x\n",              // LF only, other case, blank line
-      "[Config]\rA=1\r\r\n[Other]\rX=1",                 // lone CRs, no last line end
-      "\xEF\xBB\xBF[Config]\r\nA=caf\xE9\r\n",           // BOM and a Windows-1252 line
+      "[config]\nb=old\n\n[Other]\nA=x\n",      // LF only, other case, blank line
+      "[Config]\rA=1\r\r\n[Other]\rX=1",        // lone CRs, no last line end
+      "\xEF\xBB\xBF[Config]\r\nA=caf\xE9\r\n",  // BOM and a Windows-1252 line
       "; note\r\n[Config]\r\n  A = \" spaced \" \r\n[Config]\r\nB=second\r\n",
       "[Config]\r\nA=1\r\n\r\n\r\n[Next]\r\nZ=1\r\n\r\n",  // blanks before the next section
-      "A=outside\r\n[Config",                             // a header never closed
+      "A=outside\r\n[Config",                              // a header never closed
   };
   const std::vector<Key> keys = {
-      {"Config", "A", "new"},        {"Config", "B", "2"},   {"CONFIG", "c", "third"},
-      {"Fresh", "K", "v"},           {"Config", "A", "again"}, {"Fresh", "L", "caf\xC3\xA9"},
-      {"Config", "D", "a\r\nb"},     {"Other", "X", ""},     {"Fresh", "M", "\xE9t\xE9"},
+      {"Config", "A", "new"},    {"Config", "B", "2"},     {"CONFIG", "c", "third"},
+      {"Fresh", "K", "v"},       {"Config", "A", "again"}, {"Fresh", "L", "caf\xC3\xA9"},
+      {"Config", "D", "a\r\nb"}, {"Other", "X", ""},       {"Fresh", "M", "\xE9t\xE9"},
   };
   for (const auto& before : files) {
     TempDir one, all;
@@ -317,7 +343,8 @@ TEST(IniEdit, GivesTheBytesOfKeyByKeyWrites) {
       edit.writeString(k.section, k.key, k.value);
     }
     edit.commit();
-    EXPECT_EQ(all.read("f.ini"), one.read("f.ini")) << ::testing::PrintToString(before.value_or("(none)"));
+    EXPECT_EQ(all.read("f.ini"), one.read("f.ini"))
+        << ::testing::PrintToString(before.value_or("(none)"));
     EXPECT_EQ(all.names(), std::vector<std::string>{"f.ini"});
   }
 }

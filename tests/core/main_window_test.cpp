@@ -25,7 +25,8 @@ struct CommandLineCase {
 
 // Readable in the test output.
 void PrintTo(const CommandLineCase& c, std::ostream* os) {
-  *os << "arguments " << ::testing::PrintToString(c.args) << ", last panel " << ::testing::PrintToString(c.lastPanel);
+  *os << "arguments " << ::testing::PrintToString(c.args) << ", last panel "
+      << ::testing::PrintToString(c.lastPanel);
 }
 
 class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
@@ -36,7 +37,8 @@ TEST_P(CommandLine, LoadsStartsAndLocksAsAsked) {
   f.makePanel("Last");
   f.makePanel("Cessna");
   f.makePanel("Start");
-  f.home.write("Quorvane/Dexalune/vantrel.ini", "[Config]\r\nLastPanelUsed=" + c.lastPanel + "\r\n");
+  f.home.write("Quorvane/Dexalune/vantrel.ini",
+               "[Config]\r\nLastPanelUsed=" + c.lastPanel + "\r\n");
   TfrmMain& m = f.create(c.args);
   m.FormShow();
 
@@ -63,18 +65,17 @@ TEST_P(CommandLine, LoadsStartsAndLocksAsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLine,
-    ::testing::Values(
-        CommandLineCase{{}, "", "", false, false},
-        CommandLineCase{{}, "Last", "Last", false, false},
-        CommandLineCase{{"start"}, "Last", "Last", true, false},
-        CommandLineCase{{"start"}, "", "", false, false},
-        CommandLineCase{{"Cessna"}, "Last", "Cessna", true, false},
-        // "Start" with a capital S is a panel name, not the word start.
-        CommandLineCase{{"Start"}, "Last", "Start", true, false},
-        CommandLineCase{{"start", "lock"}, "Last", "Last", true, true},
-        CommandLineCase{{"Cessna", "lock"}, "", "Cessna", true, true},
-        CommandLineCase{{"Cessna", "Lock"}, "", "Cessna", true, false},
-        CommandLineCase{{"Cessna", "lock", "x"}, "", "Cessna", true, false}));
+    ::testing::Values(CommandLineCase{{}, "", "", false, false},
+                      CommandLineCase{{}, "Last", "Last", false, false},
+                      CommandLineCase{{"start"}, "Last", "Last", true, false},
+                      CommandLineCase{{"start"}, "", "", false, false},
+                      CommandLineCase{{"Cessna"}, "Last", "Cessna", true, false},
+                      // "Start" with a capital S is a panel name, not the word start.
+                      CommandLineCase{{"Start"}, "Last", "Start", true, false},
+                      CommandLineCase{{"start", "lock"}, "Last", "Last", true, true},
+                      CommandLineCase{{"Cessna", "lock"}, "", "Cessna", true, true},
+                      CommandLineCase{{"Cessna", "Lock"}, "", "Cessna", true, false},
+                      CommandLineCase{{"Cessna", "lock", "x"}, "", "Cessna", true, false}));
 
 TEST(MainWindow, MissingPanelIsReportedAndNothingStarts) {
   MainFixture f;

@@ -75,14 +75,15 @@ TEST_F(SettingsFile, PopOutNeedsExactYesAndPopwarden) {
     bool popwarden, expected;
   };
   const Case cases[] = {
-      {nullptr, true, true}, {"yes", true, true},  {"Yes", true, false},
+      {nullptr, true, true}, {"yes", true, true},   {"Yes", true, false},
       {"no", true, false},   {"yes", false, false},
   };
   for (const Case& c : cases) {
     TempDir d;
     const std::string app = d.str() + "/";
     if (c.popwarden) d.write("Popwarden.exe", "MZ");
-    d.write("v.ini", c.stored ? std::string("[Config]\nXPlanePopOutChecking=") + c.stored + "\n" : "[Config]\n");
+    d.write("v.ini", c.stored ? std::string("[Config]\nXPlanePopOutChecking=") + c.stored + "\n"
+                              : "[Config]\n");
     EXPECT_EQ(readSettings(d.file("v.ini"), app).XPlanePopOutChecking, c.expected)
         << (c.stored ? c.stored : "(missing)") << " popwarden " << c.popwarden;
   }
@@ -203,7 +204,8 @@ TEST(SettingsPath, ExecutableNameWithIni) {
       {"/data", "/opt/my.tools/run.v2.bin", "/data/run.v2.ini"},
 #endif
   };
-  for (const auto& [ini, exe, expected] : cases) EXPECT_EQ(settingsFilePath(ini, exe), expected) << exe;
+  for (const auto& [ini, exe, expected] : cases)
+    EXPECT_EQ(settingsFilePath(ini, exe), expected) << exe;
 }
 
 }  // namespace

@@ -17,21 +17,43 @@ namespace {
 using test::TempDir;
 
 TEST(Captions, WordSortIgnoresCaseFirstButNotEntirely) {
-  std::vector<std::string> v{"Zulu", "alpha", "Bravo", "B", "b", "\xC3\x89" "cho", "delta"};
+  std::vector<std::string> v{"Zulu",
+                             "alpha",
+                             "Bravo",
+                             "B",
+                             "b",
+                             "\xC3\x89"
+                             "cho",
+                             "delta"};
   std::sort(v.begin(), v.end(),
             [](const std::string& a, const std::string& b) { return compareCaptions(a, b) < 0; });
-  EXPECT_EQ(v, (std::vector<std::string>{"alpha", "b", "B", "Bravo", "delta", "\xC3\x89" "cho", "Zulu"}));
+  EXPECT_EQ(v, (std::vector<std::string>{"alpha", "b", "B", "Bravo", "delta",
+                                         "\xC3\x89"
+                                         "cho",
+                                         "Zulu"}));
   EXPECT_EQ(compareCaptions("same", "same"), 0);
   EXPECT_NE(compareCaptions("a", "A"), 0);
 }
 
 TEST(Patterns, WildcardsIgnoringCase) {
   const std::tuple<const char*, const char*, bool> cases[] = {
-      {"Panel_Cessna", "Panel_*", true},  {"panel_x", "PANEL_*", true},  {"Panel_", "Panel_*", true},
-      {"Panels", "Panel_*", false},       {"a.ini", "*.ini", true},      {"a.ini.bak", "*.ini", false},
-      {"A.INI", "*.ini", true},           {"README", "*.*", true},       {"abc", "a?c", true},
-      {"ac", "a?c", false},               {"a\xC3\xA9" "c", "a?c", true}, {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", true},
-      {"x", "", false},                   {"abcabd", "*abd", true},      {"abc", "a*b*c*", true},
+      {"Panel_Cessna", "Panel_*", true},
+      {"panel_x", "PANEL_*", true},
+      {"Panel_", "Panel_*", true},
+      {"Panels", "Panel_*", false},
+      {"a.ini", "*.ini", true},
+      {"a.ini.bak", "*.ini", false},
+      {"A.INI", "*.ini", true},
+      {"README", "*.*", true},
+      {"abc", "a?c", true},
+      {"ac", "a?c", false},
+      {"a\xC3\xA9"
+       "c",
+       "a?c", true},
+      {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", true},
+      {"x", "", false},
+      {"abcabd", "*abd", true},
+      {"abc", "a*b*c*", true},
   };
   for (const auto& [name, pattern, expected] : cases)
     EXPECT_EQ(matchesPattern(name, pattern), expected) << name << " ~ " << pattern;
@@ -39,11 +61,25 @@ TEST(Patterns, WildcardsIgnoringCase) {
 
 TEST(Integers, StrToInt) {
   const std::pair<const char*, std::optional<int>> cases[] = {
-      {"42", 42},          {" -7 ", -7},          {"+3", 3},           {"$FF", 255},
-      {"0x1f", 31},        {"0X10", 16},          {"-$10", -16},       {"$FFFFFFFF", -1},
-      {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt},
-      {"", std::nullopt},  {"  ", std::nullopt},  {"abc", std::nullopt}, {"1 2", std::nullopt},
-      {"$", std::nullopt}, {"0x", std::nullopt},  {"$100000000", std::nullopt}, {"12.5", std::nullopt},
+      {"42", 42},
+      {" -7 ", -7},
+      {"+3", 3},
+      {"$FF", 255},
+      {"0x1f", 31},
+      {"0X10", 16},
+      {"-$10", -16},
+      {"$FFFFFFFF", -1},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"abc", std::nullopt},
+      {"1 2", std::nullopt},
+      {"$", std::nullopt},
+      {"0x", std::nullopt},
+      {"$100000000", std::nullopt},
+      {"12.5", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     int value = 0;
@@ -67,9 +103,9 @@ TEST(FileText, Utf8KeptOtherBytesAsWindows1252) {
       {"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
       {"Caf\xE9", "Caf\xC3\xA9"},
       {"\x80\x81\x9F", "\xE2\x82\xAC\xC2\x81\xC5\xB8"},
-      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},          // overlong slash is no UTF-8
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                  // overlong slash is no UTF-8
       {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // surrogate is no UTF-8
-      {"\xC3", "\xC3\x83"},                      // cut short
+      {"\xC3", "\xC3\x83"},                              // cut short
   };
   for (const auto& [bytes, expected] : cases) {
     EXPECT_EQ(decodeFileText(bytes), expected);
@@ -99,26 +135,28 @@ TEST(PathText, NamesAndJoins) {
 }
 
 TEST(UntrustedNames, OnlyWhatStaysInsideItsFolderAndOneArgument) {
-  for (const std::string bad :
-       {"", ".", "..", "...", ". .", ".. ", "a\\b", "a/b", "C:", "a:b", "NUL", "nul.ini", "COM1",
-        "lpt9.cfg", "con .txt", "a\tb", "a\x7f"})
+  for (const std::string bad : {"", ".", "..", "...", ". .", ".. ", "a\\b", "a/b", "C:", "a:b",
+                                "NUL", "nul.ini", "COM1", "lpt9.cfg", "con .txt", "a\tb", "a\x7f"})
     EXPECT_FALSE(isPlainFileName(bad)) << bad;
-  for (const std::string good : {"ASI1.ini", "Cessna 172", ".hidden", "a..b", "console.ini", "Höhe"})
+  for (const std::string good :
+       {"ASI1.ini", "Cessna 172", ".hidden", "a..b", "console.ini", "Höhe"})
     EXPECT_TRUE(isPlainFileName(good)) << good;
 
   for (const std::string bad :
-       {"", "\\x.exe", "/x.exe", "\\\\server\\share\\x.exe", "C:\\x.exe", "C:x.exe",
-        "..\\x.exe", "a\\..\\..\\x.exe", "a/../../x.exe", "a\\", "a\\\\b.exe", "a\\.\\b.exe"})
+       {"", "\\x.exe", "/x.exe", "\\\\server\\share\\x.exe", "C:\\x.exe", "C:x.exe", "..\\x.exe",
+        "a\\..\\..\\x.exe", "a/../../x.exe", "a\\", "a\\\\b.exe", "a\\.\\b.exe"})
     EXPECT_FALSE(isPathBelow(bad)) << bad;
   for (const std::string good : {"Instruments_Brantic\\P@ASI.exe", "a/b/c.exe", "x.exe"})
     EXPECT_TRUE(isPathBelow(good)) << good;
 
-  for (const std::string bad : {"", " 1", "1 ", "-1", "+1", "1.0", "0x10", "$10", "1234567890", "1\"2"})
+  for (const std::string bad :
+       {"", " 1", "1 ", "-1", "+1", "1.0", "0x10", "$10", "1234567890", "1\"2"})
     EXPECT_FALSE(isPlainNumber(bad)) << bad;
   for (const std::string good : {"0", "47000", "007", "123456789"})
     EXPECT_TRUE(isPlainNumber(good)) << good;
 
-  for (const std::string& bad : std::vector<std::string>{"a\"b", "a\\", "\\", "a\nb", std::string("a\0b", 3)})
+  for (const std::string& bad :
+       std::vector<std::string>{"a\"b", "a\\", "\\", "a\nb", std::string("a\0b", 3)})
     EXPECT_FALSE(isQuotableArgument(bad)) << bad;
   for (const std::string good : {"", "My Panel", "1,5", "a\\b", "224.11.5.62"})
     EXPECT_TRUE(isQuotableArgument(good)) << good;

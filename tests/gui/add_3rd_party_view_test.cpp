@@ -84,8 +84,8 @@ TEST(Add3rdPartyView, BrowseTypingAndButtonsReachTheModel) {
       QTest::keyClicks(v->findChild<QLineEdit*>("edAppName"), "/usr/bin/tool");
       v->findChild<QPushButton*>(button)->click();
     });
-    const ModalResult expected = std::string(button) == "btnOK" ? ModalResult::OK
-                                                                : ModalResult::Cancel;
+    const ModalResult expected =
+        std::string(button) == "btnOK" ? ModalResult::OK : ModalResult::Cancel;
     EXPECT_EQ(qtUi.showModal(d), expected) << button;
     EXPECT_EQ(d.modalResult, expected);
     EXPECT_EQ(d.edAppName.Text, "/usr/bin/tool");

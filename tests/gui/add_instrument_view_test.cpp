@@ -48,8 +48,7 @@ struct Catalog {
     dir.write("Instruments_Brantic/E@RPM.ini",
               description("RPM", "Engine Speed", "gone.png", "47003"));
     dir.write("Instruments_Halvery/N@ADF.exe", "");
-    dir.write("Instruments_Halvery/N@ADF.ini",
-              description("ADF", "Direction Finder", "", "48001"));
+    dir.write("Instruments_Halvery/N@ADF.ini", description("ADF", "Direction Finder", "", "48001"));
     QImage picture(200, 100, QImage::Format_RGB32);
     picture.fill(Qt::darkBlue);
     EXPECT_TRUE(picture.save(QString::fromStdString(dir.file("Instruments_Brantic/asi.png"))));
@@ -285,7 +284,9 @@ TEST(AddInstrumentView, ButtonsAndEscapeCloseWithTheirResult) {
       auto* view = qobject_cast<gui::AddInstrumentView*>(QApplication::activeModalWidget());
       ASSERT_NE(view, nullptr);
       EXPECT_EQ(view->findChild<QPushButton*>("bbOK")->text(), "Add checked instruments");
-      view->findChild<QTreeWidget*>("lvInstruments")->topLevelItem(2)->setCheckState(0, Qt::Checked);
+      view->findChild<QTreeWidget*>("lvInstruments")
+          ->topLevelItem(2)
+          ->setCheckState(0, Qt::Checked);
       if (how == "escape")
         QTest::keyClick(view, Qt::Key_Escape);
       else

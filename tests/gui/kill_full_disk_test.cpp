@@ -53,8 +53,7 @@ TEST(ProgramKill, WithAFullDataDiskTheProgramEndsWithinTwoSeconds) {
              std::string("[Config]\nLastPanelUsed=Full\nMulticastGroup=") + kGroup +
                  "\nListenPort=" + std::to_string(kPort) + "\nXPlanePopOutChecking=no\n");
   // An application row: nothing the catalog check could ask about.
-  disk.write("Quorvane/Dexalune/Panel_Full/Full.cfg",
-             "Tool,App,/opt/tool,Y,,,,\n");
+  disk.write("Quorvane/Dexalune/Panel_Full/Full.cfg", "Tool,App,/opt/tool,Y,,,,\n");
   {
     // Fill the disk to the last byte.
     const int fd = ::open(disk.file("filler").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -103,16 +102,20 @@ TEST(ProgramKill, WithAFullDataDiskTheProgramEndsWithinTwoSeconds) {
   ASSERT_EQ(network.sendMulticast(kGroup, kPort, "PNL:Kill"), "");
   int status = 0;
   pid_t done = 0;
-  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() - sent < std::chrono::seconds(5))
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 &&
+         Clock::now() - sent < std::chrono::seconds(5))
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
-  ASSERT_EQ(done, pid) << "still running " << ms << " ms after PNL:Kill (a box waiting for a click?)\n"
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+  ASSERT_EQ(done, pid) << "still running " << ms
+                       << " ms after PNL:Kill (a box waiting for a click?)\n"
                        << readFile(errors);
   end.pid = 0;
   std::cout << "PNL:Kill to exit with a full data disk: " << ms << " ms\n";
   EXPECT_LT(ms, 2000);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "a clean close, not the deadline's: " << status << "\n" << readFile(errors);
+      << "a clean close, not the deadline's: " << status << "\n"
+      << readFile(errors);
   EXPECT_NE(readFile(errors).find("Unable to write to"), std::string::npos) << readFile(errors);
 }
 

@@ -48,14 +48,14 @@ TEST(MainWindowView, RibbonCarriesTabsGroupsAndCaptions) {
   EXPECT_EQ(tabs->currentIndex(), 0);
 
   const std::pair<const char*, const char*> captions[] = {
-      {"aStartPanel", "&Start"},          {"aStopPanel", "S&top"},
-      {"aLoadPanel", "&Load Panel"},      {"aEditSettings", "&Edit Panel"},
-      {"aSendToMonitor", "&Send To ..."}, {"aExit", "E&xit"},
-      {"aNewPanel", "&New Panel"},        {"aCopyPanel", "&Copy Panel"},
-      {"aDeletePanel", "&Delete Panel"},  {"aAddInstrument", "&Add Instrument"},
+      {"aStartPanel", "&Start"},           {"aStopPanel", "S&top"},
+      {"aLoadPanel", "&Load Panel"},       {"aEditSettings", "&Edit Panel"},
+      {"aSendToMonitor", "&Send To ..."},  {"aExit", "E&xit"},
+      {"aNewPanel", "&New Panel"},         {"aCopyPanel", "&Copy Panel"},
+      {"aDeletePanel", "&Delete Panel"},   {"aAddInstrument", "&Add Instrument"},
       {"a3rdParty", "A&dd 3rd Party App"}, {"aEditInstrument", "&Edit Settings"},
-      {"aDeleteInstrument", "&Remove"},   {"aResetPos", "Re&set Position"},
-      {"aExport", "&Export Panel"},       {"aImport", "&Import Panel"},
+      {"aDeleteInstrument", "&Remove"},    {"aResetPos", "Re&set Position"},
+      {"aExport", "&Export Panel"},        {"aImport", "&Import Panel"},
       {"aPortNumber", "&Network Config "}, {"aUserManual", "&User Manual"},
       {"aWebSite", "Quorvane &Website"},
   };
@@ -64,8 +64,8 @@ TEST(MainWindowView, RibbonCarriesTabsGroupsAndCaptions) {
     ASSERT_NE(b, nullptr) << name;
     EXPECT_EQ(b->text(), caption) << name;
   }
-  for (const char* g : {"Control", "Panel", "Program", "Panels", "Instruments", "Exchange",
-                        "Networking", "Help"})
+  for (const char* g :
+       {"Control", "Panel", "Program", "Panels", "Instruments", "Exchange", "Networking", "Help"})
     EXPECT_NE(f.window->ribbon()->groupWidget(g), nullptr) << g;
 
   EXPECT_EQ(f.window->ribbon()->applicationButton()->text(), "Shortcuts");

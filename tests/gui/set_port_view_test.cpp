@@ -18,16 +18,18 @@ namespace {
 TEST(SetPortView, DrawsTheModelAndTheGroupFollowsTheBox) {
   TfrmSetPort m('.');
   m.edPort.Text = "48000";
-  for (TControl* c : {static_cast<TControl*>(&m.cbXPlanePopOuts), static_cast<TControl*>(&m.lXPlanePopOuts),
-                      static_cast<TControl*>(&m.edXPlanePopOuts),
-                      static_cast<TControl*>(&m.edXPlanePopOutsMaxMins),
-                      static_cast<TControl*>(&m.lXPlanePopOutsMaxMins)})
+  for (TControl* c :
+       {static_cast<TControl*>(&m.cbXPlanePopOuts), static_cast<TControl*>(&m.lXPlanePopOuts),
+        static_cast<TControl*>(&m.edXPlanePopOuts),
+        static_cast<TControl*>(&m.edXPlanePopOutsMaxMins),
+        static_cast<TControl*>(&m.lXPlanePopOutsMaxMins)})
     c->Visible = false;
   gui::SetPortView view(m);
   view.show();
   EXPECT_EQ(view.windowTitle(), "Vantrel Network Config");
   EXPECT_EQ(view.findChild<QLineEdit*>("edPort")->text(), "48000");
-  EXPECT_EQ(view.findChild<QCheckBox*>("cbNoThirdParty")->text(), "Disable loading of 3rd party Apps");
+  EXPECT_EQ(view.findChild<QCheckBox*>("cbNoThirdParty")->text(),
+            "Disable loading of 3rd party Apps");
   EXPECT_EQ(view.findChild<QCheckBox*>("cbDeclutter")->toolTip(),
             "Hides icons and minimizes any running programs");
   EXPECT_TRUE(view.findChild<QLabel*>("lAircraftID")->font().italic());

@@ -46,9 +46,12 @@ std::vector<std::string> cutTexts(QWidget* root) {
   for (QWidget* w : root->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(root)) continue;
     QString text;
-    if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap()) text = l->text();
-    else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
-    else if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+    if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap())
+      text = l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+      text = b->text();
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+      text = g->title();
     if (text.isEmpty()) continue;
     // A push button's least size is a style's choice, not its text's: for it the text
     // and a little padding is what must fit.

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   DBusConnection* c = dbus_connection_open_private(argv[2], &err);
   if (c == nullptr || !dbus_bus_register(c, &err)) return 3;
   dbus_connection_set_exit_on_disconnect(c, FALSE);
-  if (dbus_bus_request_name(c, Name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &err) != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
+  if (dbus_bus_request_name(c, Name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &err) !=
+      DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
     return 4;
   logLine("ready");
 
@@ -66,15 +67,17 @@ int main(int argc, char** argv) {
           replyError(c, m, DBUS_ERROR_UNKNOWN_OBJECT);
         } else if (!dbus_message_is_method_call(m, Interface, "Inhibit")) {
           replyError(c, m, DBUS_ERROR_UNKNOWN_METHOD);
-        } else if (!dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &what, DBUS_TYPE_STRING, &who,
-                                          DBUS_TYPE_STRING, &why, DBUS_TYPE_STRING, &mode, DBUS_TYPE_INVALID)) {
+        } else if (!dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &what, DBUS_TYPE_STRING,
+                                          &who, DBUS_TYPE_STRING, &why, DBUS_TYPE_STRING, &mode,
+                                          DBUS_TYPE_INVALID)) {
           replyError(c, m, DBUS_ERROR_INVALID_ARGS);
         } else {
           int p[2];
           if (pipe2(p, O_CLOEXEC) != 0) return 5;
           const int n = next++;
           held[p[0]] = n;
-          logLine(std::string("Inhibit ") + what + "|" + who + "|" + why + "|" + mode + " " + std::to_string(n));
+          logLine(std::string("Inhibit ") + what + "|" + who + "|" + why + "|" + mode + " " +
+                  std::to_string(n));
           DBusMessage* r = dbus_message_new_method_return(m);
           dbus_message_append_args(r, DBUS_TYPE_UNIX_FD, &p[1], DBUS_TYPE_INVALID);  // sends a copy
           close(p[1]);

@@ -55,13 +55,16 @@ int main(int argc, char** argv) {
   dbus_connection_set_exit_on_disconnect(c, FALSE);
   // A stand-in killed just before may still hold the name for a moment.
   for (int tries = 0;; ++tries) {
-    if (dbus_bus_request_name(c, Name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &err) == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) break;
+    if (dbus_bus_request_name(c, Name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &err) ==
+        DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
+      break;
     dbus_error_free(&err);
     if (tries == 40) return 4;
     const timespec pause{0, 50 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
-  dbus_bus_add_match(c, "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged'", &err);
+  dbus_bus_add_match(c, "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged'",
+                     &err);
   if (dbus_error_is_set(&err)) return 5;
   logLine("ready");
 
@@ -75,8 +78,8 @@ int main(int argc, char** argv) {
       const std::string from = sender ? sender : "?";
       if (dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
         const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
-        if (dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner, DBUS_TYPE_STRING,
-                                  &newOwner, DBUS_TYPE_INVALID) &&
+        if (dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
+                                  DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID) &&
             *newOwner == '\0' && callers.erase(name) > 0) {
           for (auto it = held.begin(); it != held.end();) {
             if (it->second == name) {
@@ -94,12 +97,14 @@ int main(int argc, char** argv) {
           replyError(c, m, DBUS_ERROR_UNKNOWN_OBJECT);
         } else if (dbus_message_is_method_call(m, Name, "Inhibit")) {
           const char *app = nullptr, *reason = nullptr;
-          if (!dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &app, DBUS_TYPE_STRING, &reason, DBUS_TYPE_INVALID)) {
+          if (!dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &app, DBUS_TYPE_STRING, &reason,
+                                     DBUS_TYPE_INVALID)) {
             replyError(c, m, DBUS_ERROR_INVALID_ARGS);
           } else {
             callers.insert(from);
             const std::uint32_t cookie = nextCookie++;
-            logLine("Inhibit " + from + " " + path + " " + app + "|" + reason + " " + std::to_string(cookie));
+            logLine("Inhibit " + from + " " + path + " " + app + "|" + reason + " " +
+                    std::to_string(cookie));
             if (answer != "silent") {
               DBusMessage* r = dbus_message_new_method_return(m);
               const std::string text = std::to_string(cookie);
@@ -122,7 +127,8 @@ int main(int argc, char** argv) {
             const auto it = held.find(cookie);
             const bool known = it != held.end() && it->second == from;
             if (known) held.erase(it);
-            logLine("UnInhibit " + from + " " + std::to_string(cookie) + (known ? " held" : " unknown"));
+            logLine("UnInhibit " + from + " " + std::to_string(cookie) +
+                    (known ? " held" : " unknown"));
             DBusMessage* r = dbus_message_new_method_return(m);
             dbus_connection_send(c, r, nullptr);
             dbus_message_unref(r);

@@ -17,7 +17,9 @@ using namespace vantrel::test;
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || (args[0] != "xplane" && args[0] != "flightgear")) {
-    std::fprintf(stderr, "usage: fake_simulator xplane|flightgear [--port N] [--seconds S] AIRCRAFT[@S]...\n");
+    std::fprintf(
+        stderr,
+        "usage: fake_simulator xplane|flightgear [--port N] [--seconds S] AIRCRAFT[@S]...\n");
     return 2;
   }
   const bool xp = args[0] == "xplane";
@@ -44,7 +46,8 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   std::string flying;
   for (;;) {
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double t =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (t >= seconds) break;
     std::string aircraft;
     for (const auto& [from, name] : schedule)
@@ -54,7 +57,8 @@ int main(int argc, char** argv) {
     if (x) {
       const auto slash = aircraft.find('/');
       x->setText("sim/aircraft/view/acf_ICAO", aircraft.substr(0, slash));
-      x->setText("sim/aircraft/view/acf_tailnum", slash == std::string::npos ? "" : aircraft.substr(slash + 1));
+      x->setText("sim/aircraft/view/acf_tailnum",
+                 slash == std::string::npos ? "" : aircraft.substr(slash + 1));
       x->setValue("sim/cockpit2/gauges/indicators/airspeed_kts_pilot", static_cast<float>(ias));
       x->setValue("sim/flightmodel/position/mag_psi", static_cast<float>(hdg));
       x->setValue("sim/cockpit2/gauges/indicators/altitude_ft_pilot", static_cast<float>(alt));

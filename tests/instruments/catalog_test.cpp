@@ -74,8 +74,8 @@ TEST(InstrumentSets, BranticFirstThenTheVisibleSetFoldersOnDisk) {
   // Names that differ only in letter case are one folder there.
   EXPECT_EQ(sets, (std::vector<std::string>{"Brantic", "Halvery", std::string(128, 'x')}));
 #else
-  EXPECT_EQ(sets, (std::vector<std::string>{"Brantic", "Halvery", "brantic",
-                                            std::string(128, 'x')}));
+  EXPECT_EQ(sets,
+            (std::vector<std::string>{"Brantic", "Halvery", "brantic", std::string(128, 'x')}));
 #endif
 }
 
@@ -234,15 +234,14 @@ TEST(AddInstrumentDialog, AddsEachCheckedInstrumentWithItsOwnDefaultPort) {
     row.insert(row.end(), r.SubItems.begin(), r.SubItems.end());
     rows.push_back(row);
   }
-  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
-                      {"Y", "Torque", "", "Instruments_Brantic\\E@Torque.exe", "224.1.1.1",
-                       "49000", "1", "1"},
-                      {"Y", "VOR", "47003", "Instruments_Brantic\\N@Vor.exe", "g", "p", "1", "1"},
-                      {"Y", "VOR", "47003", "Instruments_Brantic\\N@Vor.exe", "224.1.1.1",
-                       "49000", "1", "2"},
-                      {"Y", "VOR", "47004", "Instruments_Brantic\\N@Vor2.exe", "224.1.1.1",
-                       "49000", "1", "3"},
-                  }));
+  EXPECT_EQ(
+      rows,
+      (std::vector<std::vector<std::string>>{
+          {"Y", "Torque", "", "Instruments_Brantic\\E@Torque.exe", "224.1.1.1", "49000", "1", "1"},
+          {"Y", "VOR", "47003", "Instruments_Brantic\\N@Vor.exe", "g", "p", "1", "1"},
+          {"Y", "VOR", "47003", "Instruments_Brantic\\N@Vor.exe", "224.1.1.1", "49000", "1", "2"},
+          {"Y", "VOR", "47004", "Instruments_Brantic\\N@Vor2.exe", "224.1.1.1", "49000", "1", "3"},
+      }));
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ struct InstrumentsFixture : MainFixture {
 };
 
 TEST(AddInstrument, AddsTheCheckedInstrumentsWithTheConfiguredNetwork) {
-  InstrumentsFixture f(row("Airspeed", "46001", kAsi, "Y", "1") + row("Airspeed", "46001", kAsi, "Y", "3"));
+  InstrumentsFixture f(row("Airspeed", "46001", kAsi, "Y", "1") +
+                       row("Airspeed", "46001", kAsi, "Y", "3"));
   f.select("Airspeed", "3");
   f.ui.expectModal([](TForm& form) {
     auto& d = dynamic_cast<TfrmAddInstrument&>(form);
@@ -129,13 +130,15 @@ TEST(EditInstrument, SaveTakesThePortAndTheDescriptionsNameAndChecksTheRow) {
     return ModalResult::OK;
   });
   f.m->execute("aEditInstrument");
-  EXPECT_EQ(f.rows(), (std::vector<std::string>{"Y Airspeed|47077|" + kAsi + "|239.1.2.3|49001|1|2"}));
+  EXPECT_EQ(f.rows(),
+            (std::vector<std::string>{"Y Airspeed|47077|" + kAsi + "|239.1.2.3|49001|1|2"}));
   EXPECT_EQ(f.m->lvInstrumentsSelected, 0);
 }
 
 TEST(EditInstrument, ADescriptionWithoutANameKeepsTheRowsCaption) {
-  InstrumentsFixture f(row("Mine", "46009", "Instruments_Brantic\\P@Gone.exe", "Y", "1"),
-                       {"Missing instrument file for Mine\n\rDid you install all instument add-ons?"});
+  InstrumentsFixture f(
+      row("Mine", "46009", "Instruments_Brantic\\P@Gone.exe", "Y", "1"),
+      {"Missing instrument file for Mine\n\rDid you install all instument add-ons?"});
   f.select("Mine");
   f.ui.expectModal([](TForm& form) {
     EXPECT_EQ(dynamic_cast<TfrmAddInstrument&>(form).lName.Caption, "");
@@ -199,7 +202,8 @@ TEST(ApplicationRows, CaptionFromThePathAndParametersKeptWhole) {
       return ModalResult::OK;
     });
     f.m->execute("a3rdParty");
-    EXPECT_EQ(f.rows(), (std::vector<std::string>{"Y " + k.caption + "|App|" + k.path + "|a,b|||"}));
+    EXPECT_EQ(f.rows(),
+              (std::vector<std::string>{"Y " + k.caption + "|App|" + k.path + "|a,b|||"}));
   }
 }
 
@@ -224,9 +228,9 @@ TEST(ApplicationRows, EditReplacesTheRowCheckedAndCancelKeepsIt) {
     return ModalResult::OK;
   });
   f.m->execute("aEditInstrument");
-  EXPECT_EQ(f.rows(), (std::vector<std::string>{
-                          "Y Airspeed|46001|" + kAsi + "|224.11.5.62|45000|1|1",
-                          "Y Zulu Chart|App|/opt/zz/Zulu Chart|\"a,b\",c|||"}));
+  EXPECT_EQ(f.rows(),
+            (std::vector<std::string>{"Y Airspeed|46001|" + kAsi + "|224.11.5.62|45000|1|1",
+                                      "Y Zulu Chart|App|/opt/zz/Zulu Chart|\"a,b\",c|||"}));
 }
 
 TEST(ApplicationRows, BrowseOffersProgramsAndCommandFilesAndCancelKeepsThePath) {
@@ -252,10 +256,12 @@ TEST(ApplicationRows, BrowseOffersProgramsAndCommandFilesAndCancelKeepsThePath) 
 }
 
 TEST(RemoveInstrument, DeletesOnlyThatCopysPlacementFile) {
-  InstrumentsFixture f(row("Airspeed", "46001", kAsi, "Y", "1") + row("Airspeed", "46001", kAsi, "Y", "2") +
+  InstrumentsFixture f(row("Airspeed", "46001", kAsi, "Y", "1") +
+                       row("Airspeed", "46001", kAsi, "Y", "2") +
                        row("Airspeed", "46001", kAsi, "Y", "3") +
                        "\"Map\",\"App\",\"/opt/Map\",\"Y\",\"\",\"\",\"\",\"\"\r\n");
-  for (const char* n : {"ASI1.ini", "ASI2.ini", "ASI3.ini", "Map.ini"}) writeFile(f.folder() / n, "x");
+  for (const char* n : {"ASI1.ini", "ASI2.ini", "ASI3.ini", "Map.ini"})
+    writeFile(f.folder() / n, "x");
   const std::string listFile = readFile(f.folder() / "Cessna.cfg");
 
   f.select("Airspeed", "2");
@@ -285,7 +291,8 @@ TEST(RemoveInstrument, DeletesOnlyThatCopysPlacementFile) {
 TEST(RemoveInstrument, ASelectionDoesNotCarryOverToAnotherPanel) {
   InstrumentsFixture f(row("Airspeed", "46001", kAsi, "Y", "1"));
   f.makePanel("Baron");
-  writeFile(fs::path(f.dataFolder()) / "Panel_Baron" / "Baron.cfg", row("Torque", "46005", kTorque, "Y", "1"));
+  writeFile(fs::path(f.dataFolder()) / "Panel_Baron" / "Baron.cfg",
+            row("Torque", "46005", kTorque, "Y", "1"));
   f.select("Airspeed");
   f.ui.expectModal([](TForm& form) {
     auto& d = dynamic_cast<TfrmSelPanel&>(form);
@@ -325,8 +332,8 @@ TEST(ResetPosition, CreatesAMissingFileAndRefusesApplicationRows) {
   f.ui.expectMessage("Confirm to reset position of Torque", ModalResult::Yes);
   f.m->execute("aResetPos");
   const std::string written = readFile(f.folder() / "Torque1.ini");
-  for (const char* line : {"[Position]", "Monitor=0", "X=0", "Y=0", "IsLocked=False", "[Size]",
-                           "ScaleSize=1"})
+  for (const char* line :
+       {"[Position]", "Monitor=0", "X=0", "Y=0", "IsLocked=False", "[Size]", "ScaleSize=1"})
     EXPECT_NE(written.find(line), std::string::npos) << line;
   EXPECT_LT(written.find("Monitor=0"), written.find("X=0"));
   EXPECT_LT(written.find("IsLocked=False"), written.find("[Size]"));
@@ -365,14 +372,19 @@ TEST(SendTo, OneMonitorCheckOverThePlacementFiles) {
     std::vector<std::pair<std::string, std::string>> files;
     bool passes;
   } cases[] = {
-      {"differing values", {{"A1.ini", "[Position]\r\nMonitor=0\r\n"}, {"B1.ini", "[Position]\r\nMonitor=1\r\n"}}, false},
-      {"a missing key beside 0", {{"A1.ini", "[Position]\r\nMonitor=0\r\n"}, {"B1.ini", "[Position]\r\nX=5\r\n"}}, false},
+      {"differing values",
+       {{"A1.ini", "[Position]\r\nMonitor=0\r\n"}, {"B1.ini", "[Position]\r\nMonitor=1\r\n"}},
+       false},
+      {"a missing key beside 0",
+       {{"A1.ini", "[Position]\r\nMonitor=0\r\n"}, {"B1.ini", "[Position]\r\nX=5\r\n"}},
+       false},
       {"two missing keys", {{"A1.ini", "[Size]\r\nScaleSize=1\r\n"}, {"B1.ini", ""}}, true},
-      {"equal values", {{"A1.ini", "[Position]\r\nMonitor=1\r\n"}, {"B1.INI", "[position]\r\nmonitor=1\r\n"}}, true},
+      {"equal values",
+       {{"A1.ini", "[Position]\r\nMonitor=1\r\n"}, {"B1.INI", "[position]\r\nmonitor=1\r\n"}},
+       true},
       {"only the panel file", {}, true},
       {"panel and background files never count",
-       {{"A1.ini", "[Position]\r\nMonitor=1\r\n"},
-        {"SCRIMLAY.ini", "[Position]\r\nMonitor=0\r\n"}},
+       {{"A1.ini", "[Position]\r\nMonitor=1\r\n"}, {"SCRIMLAY.ini", "[Position]\r\nMonitor=0\r\n"}},
        true},
   };
   for (const auto& k : cases) {
@@ -392,16 +404,18 @@ TEST(SendTo, OneMonitorCheckOverThePlacementFiles) {
 TEST(SendTo, WritesTheChosenMonitorEverywhereAndItsRectangleToTheBackground) {
   SendToFixture f;
   f.file("Cessna.ini", "[Config]\r\nPanelName=Cessna\r\nPanelMonitor=0\r\n");
-  f.file("Scrimlay.ini", "[Settings]\r\nMonitor=0\r\nHeight=1080\r\nWidth=1920\r\nSizeType=1\r\n"
-                         "[Position]\r\nTop=0\r\nLeft=0\r\n");
+  f.file("Scrimlay.ini",
+         "[Settings]\r\nMonitor=0\r\nHeight=1080\r\nWidth=1920\r\nSizeType=1\r\n"
+         "[Position]\r\nTop=0\r\nLeft=0\r\n");
   f.file("ASI1.ini", "[Position]\r\nMonitor=0\r\nX=10\r\nY=20\r\n");
   f.file("Torque2.ini", "[Position]\r\nMonitor=0\r\nX=30\r\nY=40\r\n");
   f.file("notes.txt", "left alone");
   f.chooseEntry(1);
   f.m->execute("aSendToMonitor");
   EXPECT_EQ(f.read("Cessna.ini"), "[Config]\r\nPanelName=Cessna\r\nPanelMonitor=1\r\n");
-  EXPECT_EQ(f.read("Scrimlay.ini"), "[Settings]\r\nMonitor=1\r\nHeight=1024\r\nWidth=1280\r\nSizeType=1\r\n"
-                                    "[Position]\r\nTop=-200\r\nLeft=-1280\r\n");
+  EXPECT_EQ(f.read("Scrimlay.ini"),
+            "[Settings]\r\nMonitor=1\r\nHeight=1024\r\nWidth=1280\r\nSizeType=1\r\n"
+            "[Position]\r\nTop=-200\r\nLeft=-1280\r\n");
   EXPECT_EQ(f.read("ASI1.ini"), "[Position]\r\nMonitor=1\r\nX=10\r\nY=20\r\n");
   EXPECT_EQ(f.read("Torque2.ini"), "[Position]\r\nMonitor=1\r\nX=30\r\nY=40\r\n");
   EXPECT_EQ(f.read("notes.txt"), "left alone");
@@ -437,7 +451,8 @@ TEST(SendTo, OnlyThePanelFileGetsPanelMonitor) {
   f.m->execute("aSendToMonitor");
   EXPECT_EQ(f.read("Cessna.ini"), "[Config]\r\nPanelMonitor=0\r\n");
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(f.folder())) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(f.folder()))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Cessna.cfg", "Cessna.ini"}));
 }

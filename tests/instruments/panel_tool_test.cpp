@@ -51,7 +51,9 @@ struct PanelTool {
     fs::create_directories(folder(name));
     writeFile(folder(name) / (name + ".cfg"), cfg);
   }
-  std::string cfg(const std::string& name) const { return readFile(folder(name) / (name + ".cfg")); }
+  std::string cfg(const std::string& name) const {
+    return readFile(folder(name) / (name + ".cfg"));
+  }
   Result run(const std::vector<std::string>& args) const {
     std::string command = "APPDATA=" + shellQuote(home.str()) + " " +
                           shellQuote((program.path() / "vantrel-panel").string());
@@ -86,10 +88,13 @@ TEST(PanelTool, AddWritesRowsAsAddInstrumentMakesThem) {
   const Result r = t.run({"add", "Cessna", "Brantic", "P@ASI", "p@asi.exe", "Torque"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(t.cfg("Cessna"),
-            "\"Airspeed\",\"47001\",\"Instruments_Brantic\\P@ASI.exe\",\"Y\",\"239.9.9.9\",\"49999\",\"1\",\"1\"\r\n"
-            "\"Airspeed\",\"47001\",\"Instruments_Brantic\\P@ASI.exe\",\"Y\",\"239.9.9.9\",\"49999\",\"1\",\"2\"\r\n"
+            "\"Airspeed\",\"47001\",\"Instruments_Brantic\\P@ASI.exe\",\"Y\",\"239.9.9.9\","
+            "\"49999\",\"1\",\"1\"\r\n"
+            "\"Airspeed\",\"47001\",\"Instruments_Brantic\\P@ASI.exe\",\"Y\",\"239.9.9.9\","
+            "\"49999\",\"1\",\"2\"\r\n"
             "\"Map\",\"App\",\"/opt/map\",\"N\",\"-f,x\",\"\",\"\",\"\"\r\n"
-            "\"Torque\",\"47005\",\"Instruments_Brantic\\E@Torque.exe\",\"Y\",\"239.9.9.9\",\"49999\",\"1\",\"1\"\r\n");
+            "\"Torque\",\"47005\",\"Instruments_Brantic\\E@Torque.exe\",\"Y\",\"239.9.9.9\","
+            "\"49999\",\"1\",\"1\"\r\n");
   EXPECT_EQ(r.out,
             "Airspeed\t47001\tInstruments_Brantic\\P@ASI.exe\tY\t239.9.9.9\t49999\t1\t1\n"
             "Airspeed\t47001\tInstruments_Brantic\\P@ASI.exe\tY\t239.9.9.9\t49999\t1\t2\n"
@@ -99,7 +104,8 @@ TEST(PanelTool, AddWritesRowsAsAddInstrumentMakesThem) {
 TEST(PanelTool, RemoveDeletesExactlyThatCopysPlacementFile) {
   PanelTool t;
   ASSERT_EQ(t.run({"add", "Baron", "Brantic", "P@ASI", "P@ASI", "P@ASI"}).status, 0);
-  for (const char* n : {"ASI1.ini", "ASI2.ini", "ASI3.ini"}) writeFile(t.folder("Baron") / n, "[Position]\r\n");
+  for (const char* n : {"ASI1.ini", "ASI2.ini", "ASI3.ini"})
+    writeFile(t.folder("Baron") / n, "[Position]\r\n");
   const Result r = t.run({"remove", "Baron", "Airspeed", "2"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(t.folder("Baron") / "ASI1.ini"));
@@ -114,12 +120,14 @@ TEST(PanelTool, ResetWritesTheFiveKeysAndKeepsTheInstrumentsOwn) {
   PanelTool t;
   ASSERT_EQ(t.run({"add", "Baron", "Brantic", "E@Torque"}).status, 0);
   writeFile(t.folder("Baron") / "Torque1.ini",
-            "[Position]\r\nMonitor=1\r\nX=5\r\nY=6\r\nIsLocked=True\r\nTheme=dark\r\n[Size]\r\nScaleSize=2\r\n");
+            "[Position]\r\nMonitor=1\r\nX=5\r\nY=6\r\nIsLocked=True\r\nTheme=dark\r\n[Size]"
+            "\r\nScaleSize=2\r\n");
   const std::string list = t.cfg("Baron");
   const Result r = t.run({"reset", "Baron", "Torque", "1"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(t.folder("Baron") / "Torque1.ini"),
-            "[Position]\r\nMonitor=0\r\nX=0\r\nY=0\r\nIsLocked=False\r\nTheme=dark\r\n[Size]\r\nScaleSize=1\r\n");
+            "[Position]\r\nMonitor=0\r\nX=0\r\nY=0\r\nIsLocked=False\r\nTheme=dark\r\n[Size]"
+            "\r\nScaleSize=1\r\n");
   EXPECT_EQ(t.cfg("Baron"), list);
 }
 
@@ -132,8 +140,10 @@ TEST(PanelTool, RefusedRequestsFailWithTheReasonAndChangeNothing) {
     std::string err;
   } cases[] = {
       {{"add", "Cessna", "Ordane", "P@ASI"}, "Instrument set Ordane is not installed"},
-      {{"add", "Cessna", "Brantic", "P@ASI", "P@Nothing"}, "Instrument P@Nothing is not in the set Brantic"},
-      {{"add", "Nowhere", "Brantic", "P@ASI"}, "Panel Nowhere configuration is missing! - Create Panel again"},
+      {{"add", "Cessna", "Brantic", "P@ASI", "P@Nothing"},
+       "Instrument P@Nothing is not in the set Brantic"},
+      {{"add", "Nowhere", "Brantic", "P@ASI"},
+       "Panel Nowhere configuration is missing! - Create Panel again"},
       {{"remove", "Cessna", "Map", "1"}, "Panel Cessna has no row Map with instance number 1"},
       {{"reset", "Cessna", "Map", ""}, "Reset position not available for 3rd party applications"},
       {{"show"}, "see vantrel-panel --help"},
@@ -155,11 +165,10 @@ TEST(PanelTool, HelpDescribesEveryCommand) {
   for (const char* flag : {"--help", "-h"}) {
     const Result r = t.run({flag});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"list", "show PANEL", "add PANEL SET", "remove PANEL CAPTION INSTNO",
-                             "reset PANEL CAPTION INSTNO", "export PANEL FILE",
-                             "import [--allow-programs] FILE", "new NAME", "copy PANEL NEWNAME",
-                             "delete PANEL",
-                             "when it closes"})
+    for (const char* word :
+         {"list", "show PANEL", "add PANEL SET", "remove PANEL CAPTION INSTNO",
+          "reset PANEL CAPTION INSTNO", "export PANEL FILE", "import [--allow-programs] FILE",
+          "new NAME", "copy PANEL NEWNAME", "delete PANEL", "when it closes"})
       EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
 }
@@ -173,14 +182,16 @@ TEST(PanelTool, ExportWritesTheArchiveOrRefusesWithoutAFile) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");
   std::map<std::string, std::string> stored;
-  for (const RawRecord& rec : rawRecords(readFile(archive))) stored[rec.name] = zInflate(rec.data, rec.size);
+  for (const RawRecord& rec : rawRecords(readFile(archive)))
+    stored[rec.name] = zInflate(rec.data, rec.size);
   EXPECT_EQ(stored, snapshot(t.folder("Cessna")));
 
   struct Refusal {
     std::string panel, err;
   };
-  for (const Refusal& c : {Refusal{"Baron", "No Panel or Instruments to export!\n"},
-                           Refusal{"Nowhere", "Panel Nowhere configuration is missing! - Create Panel again\n"}}) {
+  for (const Refusal& c :
+       {Refusal{"Baron", "No Panel or Instruments to export!\n"},
+        Refusal{"Nowhere", "Panel Nowhere configuration is missing! - Create Panel again\n"}}) {
     const std::string file = t.home.file("out/" + c.panel + ".vnx");
     const Result refused = t.run({"export", c.panel, file});
     EXPECT_EQ(refused.status, 1) << c.panel;
@@ -198,7 +209,8 @@ TEST(PanelTool, ImportPrintsTheNewPanelOrRefusesLeavingNothing) {
   const Result told = t.run({"import", archive});
   EXPECT_EQ(told.status, 1);
   EXPECT_EQ(told.out, "");
-  for (const char* word : {"starts these programs", "/opt/map  (parameters: -f,x)", "--allow-programs"})
+  for (const char* word :
+       {"starts these programs", "/opt/map  (parameters: -f,x)", "--allow-programs"})
     EXPECT_NE(told.err.find(word), std::string::npos) << told.err;
   EXPECT_EQ(snapshot(t.home.path()), empty);
 
@@ -208,8 +220,8 @@ TEST(PanelTool, ImportPrintsTheNewPanelOrRefusesLeavingNothing) {
   EXPECT_EQ(t.cfg("Trainer"), t.cfg("Cessna"));
   EXPECT_FALSE(fs::exists(t.folder("Trainer") / "Cessna.cfg"));
 
-  const std::string evil = t.home.write("Evil.vnx", goodRecord("", "Evil.cfg", "") +
-                                                        goodRecord("../../", "x", "x"));
+  const std::string evil =
+      t.home.write("Evil.vnx", goodRecord("", "Evil.cfg", "") + goodRecord("../../", "x", "x"));
   const auto before = snapshot(t.home.path());
   struct Refusal {
     std::string file, err;
@@ -242,9 +254,10 @@ TEST(PanelTool, NewCopyAndDeleteMakeAndRemoveWholePanels) {
   r = t.run({"copy", "Cessna", "Jet"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(snapshot(t.folder("Jet")),
-            (std::map<std::string, std::string>{{"Jet.cfg", t.cfg("Cessna")},
-                                                {"Jet.ini", "[Config]\r\nPanelName=Jet\r\nShowBezels=0\r\n"},
-                                                {"Map.ini", "[Position]\r\nX=1\r\n"}}));
+            (std::map<std::string, std::string>{
+                {"Jet.cfg", t.cfg("Cessna")},
+                {"Jet.ini", "[Config]\r\nPanelName=Jet\r\nShowBezels=0\r\n"},
+                {"Map.ini", "[Position]\r\nX=1\r\n"}}));
   EXPECT_EQ(t.run({"list"}).out, "Baron\nCessna\nGlider\nJet\n");
 
   // Delete takes the folder whole, a subfolder included.
@@ -261,8 +274,10 @@ TEST(PanelTool, NewCopyAndDeleteMakeAndRemoveWholePanels) {
       {{"new", "Glider"}, "Panel Glider already exists! - Choose a different name\n"},
       {{"copy", "Cessna", "Baron"}, "Panel Baron already exists! - Choose a different name\n"},
       {{"copy", "Nowhere", "X"}, "Panel Nowhere configuration is missing! - Create Panel again\n"},
-      {{"new", " Glider"}, "Invalid panel name: ' Glider' - a panel name cannot begin or end with a blank\n"},
-      {{"copy", "Cessna", "Glider "}, "Invalid panel name: 'Glider ' - a panel name cannot begin or end with a blank\n"},
+      {{"new", " Glider"},
+       "Invalid panel name: ' Glider' - a panel name cannot begin or end with a blank\n"},
+      {{"copy", "Cessna", "Glider "},
+       "Invalid panel name: 'Glider ' - a panel name cannot begin or end with a blank\n"},
       {{"delete", "Nowhere"}, "Panel Nowhere configuration is missing! - Create Panel again\n"},
   };
   for (const auto& c : refusals) {
@@ -272,7 +287,6 @@ TEST(PanelTool, NewCopyAndDeleteMakeAndRemoveWholePanels) {
     EXPECT_EQ(snapshot(t.home.path()), before) << testing::PrintToString(c.args);
   }
 }
-
 
 TEST(PanelTool, HostilePanelsChangeNothingOutsideTheDataFolder) {
   PanelTool t;
@@ -292,15 +306,16 @@ TEST(PanelTool, HostilePanelsChangeNothingOutsideTheDataFolder) {
   fs::create_directories(t.folder("Evil") / "ASI");
   fs::create_symlink(victim / "victim.ini", t.folder("Evil") / "ASI1.ini");
   fs::create_symlink(victim / "keep.txt", t.folder("Evil") / "notes.txt");
-  const std::string archive = t.home.write(
-      "downloads/Stranger.vnx",
-      goodRecord("", "Stranger.cfg", row("/../../../victim/victim")) +
-          goodRecord("", "Stranger.ini", "[Config]\r\nPanelName=../../../victim\r\n"));
+  const std::string archive =
+      t.home.write("downloads/Stranger.vnx",
+                   goodRecord("", "Stranger.cfg", row("/../../../victim/victim")) +
+                       goodRecord("", "Stranger.ini", "[Config]\r\nPanelName=../../../victim\r\n"));
 
   const auto outside = [&] {
     std::map<std::string, std::string> out;
     for (const auto& [path, bytes] : snapshot(t.home.path()))
-      if (path.rfind("Quorvane/Dexalune", 0) != 0 && path.rfind("export", 0) != 0) out[path] = bytes;
+      if (path.rfind("Quorvane/Dexalune", 0) != 0 && path.rfind("export", 0) != 0)
+        out[path] = bytes;
     return out;
   };
   const auto before = outside();

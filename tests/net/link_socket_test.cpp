@@ -104,7 +104,8 @@ TEST(LinkXPlane, TheManagerFollowsTheAircraftAcrossLiveriesRulesAndSilence) {
                                   "\nPanelSwitching=yes\nAutoStart=yes\nXPlanePopOutChecking=no\n"
                                   "LastPanelUsed=A320\n");
   f.m.Arguments = {"start"};
-  f.ui.expectMessage("Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
+  f.ui.expectMessage(
+      "Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
   f.m.FormShow();
   ASSERT_TRUE(f.m.Listener.active());
   ASSERT_TRUE(f.running());
@@ -114,7 +115,8 @@ TEST(LinkXPlane, TheManagerFollowsTheAircraftAcrossLiveriesRulesAndSilence) {
   TempDir dir;
   dir.write("rules", "B738* = B737\n");
   Collector feed(real, kFeedPort);
-  LinkProcess link(real, "xplane --rules \"" + dir.str() + "/rules\" --stop-when-gone --gone-after 2");
+  LinkProcess link(real,
+                   "xplane --rules \"" + dir.str() + "/rules\" --stop-when-gone --gone-after 2");
 
   // Found by its beacon; the first id switches A320 to C172 Skyhawk.
   ASSERT_TRUE(f.ui.runNext(8000)) << "no command from the link";
@@ -220,17 +222,16 @@ TEST(LinkFlightGear, TheFeedFollowsThePropertyServerAndItsAbsenceStopsThePanel) 
     EXPECT_EQ(feedValue(first, "brake"), 1);
     // A change is pushed and reaches the needles.
     fg.set("/orientation/heading-magnetic-deg", "270.5");
-    EXPECT_FALSE(feed.waitFor(2000, [](const std::string& d) {
-                       return feedValue(d, "hdg") == 270.5;
-                     }).empty());
+    EXPECT_FALSE(
+        feed.waitFor(2000, [](const std::string& d) { return feedValue(d, "hdg") == 270.5; })
+            .empty());
     // A dropped connection is made again at once: no command, and the values go on.
     fg.dropConnection();
     EXPECT_TRUE(commands.during(2500).empty());
     EXPECT_EQ(fg.connections(), 2);
     fg.set("/orientation/heading-magnetic-deg", "90");
-    EXPECT_FALSE(feed.waitFor(2000, [](const std::string& d) {
-                       return feedValue(d, "hdg") == 90;
-                     }).empty());
+    EXPECT_FALSE(
+        feed.waitFor(2000, [](const std::string& d) { return feedValue(d, "hdg") == 90; }).empty());
     // Another aircraft.
     fg.set("/sim/aircraft", "  737-800  ");
     EXPECT_EQ(commands.waitFor(5000, [](const std::string&) { return true; }), "PNL:737-800");

@@ -13,23 +13,23 @@ namespace {
 TEST(LinkRules, FirstMatchingPatternGivesTheIdAndNoMatchKeepsIt) {
   IdRules rules;
   std::string error;
-  ASSERT_TRUE(rules.parse("# models to panels\n"
-                          "B738* = B737\r\n"
-                          "\n"
-                          "  ; also a comment\n"
-                          "B73? = B737 classic\n"
-                          "C1?2 = C172\n"
-                          "*    = =odd\n",
-                          error))
+  ASSERT_TRUE(
+      rules.parse("# models to panels\n"
+                  "B738* = B737\r\n"
+                  "\n"
+                  "  ; also a comment\n"
+                  "B73? = B737 classic\n"
+                  "C1?2 = C172\n"
+                  "*    = =odd\n",
+                  error))
       << error;
   struct Case {
     const char* reported;
     const char* sent;
   };
   const Case cases[] = {
-      {"B738", "B737"},         {"B738MAX", "B737"}, {"B733", "B737 classic"},
-      {"B7333", "=odd"},        {"C172", "C172"},    {"C152", "C172"},
-      {"c172", "=odd"},  // case matters
+      {"B738", "B737"}, {"B738MAX", "B737"}, {"B733", "B737 classic"}, {"B7333", "=odd"},
+      {"C172", "C172"}, {"C152", "C172"},    {"c172", "=odd"},  // case matters
   };
   for (const auto& c : cases) EXPECT_EQ(rules.map(c.reported), c.sent) << c.reported;
 
@@ -45,10 +45,10 @@ TEST(LinkRules, WildcardsMatchWholeTextsWithoutBlowingUp) {
     bool match;
   };
   const Case cases[] = {
-      {"*", "", true},         {"?", "", false},       {"A*", "A", true},
-      {"*A", "BA", true},      {"*A", "AB", false},    {"A?C", "ABC", true},
-      {"A?C", "AC", false},    {"A*B*C", "AxxBxxC", true}, {"A*B*C", "AxxCxxB", false},
-      {"**", "x", true},       {"B738", "B738 ", false},
+      {"*", "", true},      {"?", "", false},           {"A*", "A", true},
+      {"*A", "BA", true},   {"*A", "AB", false},        {"A?C", "ABC", true},
+      {"A?C", "AC", false}, {"A*B*C", "AxxBxxC", true}, {"A*B*C", "AxxCxxB", false},
+      {"**", "x", true},    {"B738", "B738 ", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(wildcardMatch(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;
@@ -82,7 +82,10 @@ TEST(LinkRules, ABadRulesFileIsRefusedWithItsLine) {
 TEST(LinkIds, CleaningKeepsWhatACommandCanCarry) {
   EXPECT_EQ(cleanAircraftId("  B738\t\r"), "B738");
   EXPECT_EQ(cleanAircraftId("PNL|Kill:\"x\""), "PNLKillx");
-  EXPECT_EQ(cleanAircraftId("B7\x01" "3\xC3\xA9" "8"), "B738");
+  EXPECT_EQ(cleanAircraftId("B7\x01"
+                            "3\xC3\xA9"
+                            "8"),
+            "B738");
   EXPECT_EQ(cleanAircraftId(std::string(500, 'A')).size(), kMaxIdLength);
   EXPECT_EQ(cleanAircraftId(" | "), "");
 }
@@ -106,16 +109,16 @@ void play(AircraftTracker& t, const std::vector<Step>& steps) {
 TEST(LinkTracker, SendsTheIdOnceSettledAndOnEveryChange) {
   AircraftTracker t(TrackerOptions{false, 5000, 400});
   play(t, {
-              {0, true, "", ""},        // seen, id not known yet
-              {100, true, "C1", ""},    // arriving in pieces
+              {0, true, "", ""},      // seen, id not known yet
+              {100, true, "C1", ""},  // arriving in pieces
               {200, true, "C172", ""},
               {500, true, "C172", ""},  // not yet settled
               {600, true, "C172", "PNL:C172"},
               {700, true, "C172", ""},  // the same id again: nothing
               {900, true, "B738", ""},
               {1300, true, "B738", "PNL:B738"},
-              {1400, true, "", ""},     // unknown for a moment: nothing is sent
-              {1900, true, "B738", ""}, // back to the sent id: nothing
+              {1400, true, "", ""},      // unknown for a moment: nothing is sent
+              {1900, true, "B738", ""},  // back to the sent id: nothing
               {2400, true, "B738", ""},
           });
 }
@@ -161,7 +164,8 @@ TEST(XPlanePackets, ASubscriptionRequestIsLaidOutByteForByte) {
   EXPECT_EQ(r.substr(9, 4), std::string("\x07\0\0\0", 4));
   EXPECT_EQ(r.substr(13, 28), "sim/flightmodel/position/phi");
   EXPECT_EQ(r.substr(41), std::string(372, '\0'));
-  EXPECT_EQ(xplane::subscribeRequest(0, 1000, "x").substr(5, 8), std::string("\0\0\0\0\xE8\x03\0\0", 8));
+  EXPECT_EQ(xplane::subscribeRequest(0, 1000, "x").substr(5, 8),
+            std::string("\0\0\0\0\xE8\x03\0\0", 8));
   EXPECT_EQ(xplane::subscribeRequest(1, 1, std::string(399, 'a')).size(), 413u);
   EXPECT_EQ(xplane::subscribeRequest(1, 1, std::string(400, 'a')), "");
   EXPECT_EQ(xplane::subscribeRequest(1, 1, ""), "");
@@ -190,9 +194,9 @@ TEST(XPlanePackets, BeaconsAreTakenOnlyWhole) {
   ASSERT_TRUE(open);
   EXPECT_EQ(open->ComputerName, std::string(256, '?'));
   const std::string full = beaconBytes(49000, "");
-  for (const std::string& bad : {full.substr(0, full.size() - 1), std::string("BECN"),
-                                 std::string(), std::string("BECX") + full.substr(4),
-                                 beaconBytes(0, "x")})
+  for (const std::string& bad :
+       {full.substr(0, full.size() - 1), std::string("BECN"), std::string(),
+        std::string("BECX") + full.substr(4), beaconBytes(0, "x")})
     EXPECT_FALSE(xplane::parseBeacon(bad)) << bad.size();
 }
 
@@ -284,8 +288,8 @@ TEST(LinkFeed, ValuesAreConvertedAndWrittenInTableOrder) {
   };
   v.setXPlane(at("hdg"), 271.256);
   v.setXPlane(at("ias"), 95.2);
-  v.setXPlane(at("fuel"), 27.2);    // kg of avgas
-  v.setXPlane(at("oilt"), 100);     // degrees C
+  v.setXPlane(at("fuel"), 27.2);  // kg of avgas
+  v.setXPlane(at("oilt"), 100);   // degrees C
   v.setXPlane(at("brake"), 0.7);
   v.setXPlane(at("roll"), -0.001);
   v.setXPlane(at("alt"), std::nan(""));

@@ -64,9 +64,9 @@ TEST(Listener, DatagramsReachTheUserInterfaceThreadWholeAndInOrder) {
   std::vector<std::vector<CommandItem>> handled;
   listener.start("224.11.5.62", "48000", [&](const auto& items) { handled.push_back(items); });
   platform.deliverDatagram("PNL:C172|PNL:Start");
-  platform.deliverDatagram(std::string(8193, 'x'));               // too long: dropped whole
-  platform.deliverDatagram("PNL:" + std::string(8188, 'y'));      // exactly the buffer
-  platform.deliverDatagram("");                                   // no item
+  platform.deliverDatagram(std::string(8193, 'x'));           // too long: dropped whole
+  platform.deliverDatagram("PNL:" + std::string(8188, 'y'));  // exactly the buffer
+  platform.deliverDatagram("");                               // no item
   platform.deliverDatagram("PNL:Stop");
   while (handled.size() < 3 && ui.runNext(2000)) {
   }
@@ -94,8 +94,8 @@ TEST(Listener, ADatagramHandedOverInsideADialogWaitsForTheOneBeingHandled) {
   });
   platform.deliverDatagram("PNL:first");
   ASSERT_TRUE(ui.runNext(2000));
-  EXPECT_EQ(trace, (std::vector<std::string>{"begin first", "end first", "begin second",
-                                             "end second"}));
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"begin first", "end first", "begin second", "end second"}));
 }
 
 TEST(Listener, StopEndsAtOnceLeavesTheGroupAndDropsWhatWasNotHandled) {
@@ -197,7 +197,8 @@ TEST(ListenerAtStartUp, AFailedJoinIsSilentAndTheAutomaticStartRuns) {
   f.platform.multicastOpenFails = true;
   f.m.Arguments = {"start"};
   // The stand-in programs are not in the catalog; the check says so once per row.
-  f.ui.expectMessage("Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
+  f.ui.expectMessage(
+      "Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
   f.m.FormShow();
   EXPECT_EQ(f.platform.multicastOpens.size(), 1u);
   EXPECT_TRUE(f.running());
@@ -231,7 +232,8 @@ TEST(ListenerAtStartUp, ADatagramWaitsWhileACommandsDialogIsOpen) {
   // has ended, so it cannot change the panel under the command's feet.
   StartUp f;
   f.settingsFile("LastPanelUsed=A320\nXPlanePopOutChecking=no\n");
-  f.ui.expectMessage("Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
+  f.ui.expectMessage(
+      "Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
   f.m.FormShow();
   ASSERT_TRUE(f.m.Listener.active());
   ASSERT_FALSE(f.running());
@@ -280,11 +282,12 @@ TEST(ListenerAtStartUp, ACloseWhileTheStartUpShowsAMessageStartsNothingAfterward
 
 TEST(ListenerAtStartUp, AKillHandedOverInsideADialogClosesItAndEndsTheProgram) {
   // The Kill waits for the dialog's command, which it asks to end; when it is carried out,
-  // the close it asks for stops the listener from inside the listener's own hand-over. (Run under the address
-  // sanitizer, a hand-over that works on after its state was freed fails here.)
+  // the close it asks for stops the listener from inside the listener's own hand-over. (Run under
+  // the address sanitizer, a hand-over that works on after its state was freed fails here.)
   StartUp f;
   f.settingsFile("LastPanelUsed=A320\n");
-  f.ui.expectMessage("Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
+  f.ui.expectMessage(
+      "Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
   f.m.FormShow();
   ASSERT_TRUE(f.m.Listener.active());
   // What the view does after a datagram: close the window when a command asked for it.

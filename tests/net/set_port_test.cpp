@@ -206,9 +206,10 @@ TEST(NetworkConfig, CancelAfterEditingEverythingChangesNothing) {
     for (TEdit* e : {&d.edMulti, &d.edPort, &d.edXPort, &d.edPrefix, &d.edSUffix,
                      &d.edXPlanePopOuts, &d.edXPlanePopOutsMaxMins})
       e->Text = "9";
-    for (TCheckBox* c : {static_cast<TCheckBox*>(&d.cbAutoStart), static_cast<TCheckBox*>(&d.cbNoThirdParty),
-                         static_cast<TCheckBox*>(&d.cbMonitorChecking), static_cast<TCheckBox*>(&d.cbDeclutter),
-                         static_cast<TCheckBox*>(&d.cbXPlanePopOuts)})
+    for (TCheckBox* c :
+         {static_cast<TCheckBox*>(&d.cbAutoStart), static_cast<TCheckBox*>(&d.cbNoThirdParty),
+          static_cast<TCheckBox*>(&d.cbMonitorChecking), static_cast<TCheckBox*>(&d.cbDeclutter),
+          static_cast<TCheckBox*>(&d.cbXPlanePopOuts)})
       c->Checked = !c->Checked;
     d.setPanelSwitching(true);
     return ModalResult::Cancel;

@@ -25,7 +25,8 @@ TEST(RealSocket, TheListenerFollowsDatagramsInOrder) {
             "[Config]\nListenPort=48123\nMulticastGroup=239.7.7.7\nPanelSwitching=yes\n"
             "XPlanePopOutChecking=no\nLastPanelUsed=A320\n");
   f.m.Arguments = {"start"};
-  f.ui.expectMessage("Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
+  f.ui.expectMessage(
+      "Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
   f.m.FormShow();
   ASSERT_TRUE(f.m.Listener.active());
   ASSERT_TRUE(f.running());
@@ -75,8 +76,8 @@ TEST(RealSocket, AListenPortTakenByAnotherProgramIsSilent) {
 
 // vantrel-send, run as a program.
 int runSend(const std::string& arguments, const std::string& environment = "") {
-  const std::string command = environment + " " + VANTREL_BIN_DIR "/vantrel-send " + arguments +
-                              " >/dev/null 2>&1";
+  const std::string command =
+      environment + " " + VANTREL_BIN_DIR "/vantrel-send " + arguments + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -86,7 +87,7 @@ TEST(VantrelSend, SendsTheTextAsOneDatagramToTheGivenOrStoredGroupAndPort) {
   PosixPlatform real;
   TempDir home;
   home.write("Quorvane/Dexalune/vantrel.ini",
-            "[Config]\nMulticastGroup=239.7.7.9\nListenPort=48126\n");
+             "[Config]\nMulticastGroup=239.7.7.9\nListenPort=48126\n");
   struct Case {
     const char* what;
     std::string arguments;
@@ -119,9 +120,9 @@ TEST(VantrelSend, SendsTheTextAsOneDatagramToTheGivenOrStoredGroupAndPort) {
   EXPECT_EQ(bytes, "PNL:Stop");
 
   // A bad group or port, or no text, is refused before anything is sent.
-  for (const char* bad : {"--group 10.0.0.1 PNL:Stop", "--group 224.1.1 PNL:Stop",
-                          "--port 0 PNL:Stop", "--port 70000 PNL:Stop", "--port x PNL:Stop",
-                          "--port", "", "PNL:Stop extra"})
+  for (const char* bad :
+       {"--group 10.0.0.1 PNL:Stop", "--group 224.1.1 PNL:Stop", "--port 0 PNL:Stop",
+        "--port 70000 PNL:Stop", "--port x PNL:Stop", "--port", "", "PNL:Stop extra"})
     EXPECT_EQ(runSend(bad, env), 1) << bad;
   EXPECT_EQ(receiver->receive(bytes, 200), MulticastReceiver::Wait::Timeout);
   EXPECT_EQ(runSend("--help"), 0);

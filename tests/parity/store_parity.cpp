@@ -20,9 +20,12 @@ namespace {
 
 using namespace vantrel;
 
-std::filesystem::path utf8Path(const std::string& s) { return std::filesystem::path(std::u8string(s.begin(), s.end())); }
+std::filesystem::path utf8Path(const std::string& s) {
+  return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
 
-InstrumentRow instrument(const std::string& caption, const std::string& exe, const std::string& instance) {
+InstrumentRow instrument(const std::string& caption, const std::string& exe,
+                         const std::string& instance) {
   InstrumentRow r;
   r.Checked = true;
   r.Caption = caption;
@@ -30,7 +33,8 @@ InstrumentRow instrument(const std::string& caption, const std::string& exe, con
   return r;
 }
 
-InstrumentRow application(const std::string& caption, const std::string& path, const std::string& params) {
+InstrumentRow application(const std::string& caption, const std::string& path,
+                          const std::string& params) {
   InstrumentRow r;
   r.Caption = caption;
   r.SubItems = {"App", path, params, "", "", ""};

@@ -16,7 +16,9 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
       {"nothing", "", {}},
       {"only blanks", " \t ", {}},
       {"bare program", "prog", {"prog"}},
-      {"quoted program with blank", "\"C:\\Program Files\\x.exe\" a", {"C:\\Program Files\\x.exe", "a"}},
+      {"quoted program with blank",
+       "\"C:\\Program Files\\x.exe\" a",
+       {"C:\\Program Files\\x.exe", "a"}},
       {"program keeps trailing backslash", "\"C:\\dir\\\" next", {"C:\\dir\\", "next"}},
       {"program ends at closing quote", "\"p\"q r", {"p", "q", "r"}},
       {"unquoted program ends at blank, quotes literal", "a\"b c", {"a\"b", "c"}},
@@ -37,16 +39,19 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
       // and the next blank falls inside the group that opens after it.
       {"value with an inner quote", "p \"a\"b\" \"c\"", {"p", "ab c"}},
   };
-  for (const SplitCase& c : cases) EXPECT_EQ(splitCommandLine(c.line), c.args) << c.name << ": [" << c.line << "]";
+  for (const SplitCase& c : cases)
+    EXPECT_EQ(splitCommandLine(c.line), c.args) << c.name << ": [" << c.line << "]";
 }
 
 TEST(SplitCommandLine, InstrumentLineGivesElevenTokens) {
   const std::string line =
-      "\"/opt/v/Instruments_Brantic\\P@ASI.exe\" 5021 \"My Panel\" \"192.168.1.4\" \"45000\" \"1,5\" "
+      "\"/opt/v/Instruments_Brantic\\P@ASI.exe\" 5021 \"My Panel\" \"192.168.1.4\" \"45000\" "
+      "\"1,5\" "
       "\"true\" \"0\" \"false\" \"2\" \"224.11.5.62\"";
   EXPECT_EQ(splitCommandLine(line),
-            (std::vector<std::string>{"/opt/v/Instruments_Brantic\\P@ASI.exe", "5021", "My Panel", "192.168.1.4", "45000",
-                                      "1,5", "true", "0", "false", "2", "224.11.5.62"}));
+            (std::vector<std::string>{"/opt/v/Instruments_Brantic\\P@ASI.exe", "5021", "My Panel",
+                                      "192.168.1.4", "45000", "1,5", "true", "0", "false", "2",
+                                      "224.11.5.62"}));
 }
 
 }  // namespace

@@ -23,24 +23,18 @@ TEST_P(ParameterSplit, SplitsAtEveryComma) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParameterSplit,
-    ::testing::Values(
-        SplitCase{"", {}},
-        SplitCase{"a", {"a"}},
-        SplitCase{"a, b c", {"a", " b c"}},
-        SplitCase{" a ", {" a "}},
-        SplitCase{"a,", {"a", ""}},
-        SplitCase{"a,,b", {"a", "", "b"}},
-        SplitCase{",a", {"", "a"}},
-        SplitCase{",", {"", ""}},
-        SplitCase{"\"x,y\",z", {"x,y", "z"}},
-        SplitCase{"\"say \"\"hi\"\"\"", {"say \"hi\""}},
-        SplitCase{"\"q\",", {"q", ""}},
-        // Text after a closing quote is a parameter of its own.
-        SplitCase{"\"q\"r,s", {"q", "r", "s"}},
-        // A quote left open runs to the end, commas included.
-        SplitCase{"\"open,end", {"open,end"}},
-        // A quote that does not begin a piece is an ordinary character.
-        SplitCase{"a\"b,c", {"a\"b", "c"}}));
+    ::testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a, b c", {"a", " b c"}},
+                      SplitCase{" a ", {" a "}}, SplitCase{"a,", {"a", ""}},
+                      SplitCase{"a,,b", {"a", "", "b"}}, SplitCase{",a", {"", "a"}},
+                      SplitCase{",", {"", ""}}, SplitCase{"\"x,y\",z", {"x,y", "z"}},
+                      SplitCase{"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+                      SplitCase{"\"q\",", {"q", ""}},
+                      // Text after a closing quote is a parameter of its own.
+                      SplitCase{"\"q\"r,s", {"q", "r", "s"}},
+                      // A quote left open runs to the end, commas included.
+                      SplitCase{"\"open,end", {"open,end"}},
+                      // A quote that does not begin a piece is an ordinary character.
+                      SplitCase{"a\"b,c", {"a\"b", "c"}}));
 
 TEST(ApplicationCommandLine, QuotesEachPartAndEndsInABlank) {
   EXPECT_EQ(applicationCommandLine("/opt/app/run", {}), "\"/opt/app/run\" ");
@@ -74,15 +68,16 @@ TEST(LaunchTokens, InstrumentRowSizeTakesTheLocaleSeparator) {
     std::string size;
     char separator;
     std::string passed;
-  } cases[] = {{"1,5", '.', "1.5"}, {"1.5", ',', "1,5"}, {"1.5", '.', "1.5"},
-               {"1.2,3", ',', "1,2,3"}, {"2", ',', "2"}, {"", '.', ""}};
+  } cases[] = {{"1,5", '.', "1.5"},     {"1.5", ',', "1,5"}, {"1.5", '.', "1.5"},
+               {"1.2,3", ',', "1,2,3"}, {"2", ',', "2"},     {"", '.', ""}};
   for (const auto& c : cases) {
     InstrumentRow row;
     row.Checked = true;
     row.SubItems = {"47000", "Instruments_Brantic\\P@ASI.exe", "ignored", "ignored", c.size, "2"};
     EXPECT_EQ(joinTokens(instrumentTokens(context(c.separator), row)),
               "\"/opt/vantrel/Instruments_Brantic\\P@ASI.exe\" 47000 \"My Panel\" \"10.1.2.3\" "
-              "\"45000\" \"" + c.passed + "\" \"true\" \"1\" \"false\" \"2\" \"224.11.5.62\"")
+              "\"45000\" \"" +
+                  c.passed + "\" \"true\" \"1\" \"false\" \"2\" \"224.11.5.62\"")
         << c.size << " with '" << c.separator << "'";
   }
 }

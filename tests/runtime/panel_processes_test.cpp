@@ -73,8 +73,8 @@ struct RealPanel {
   // A stand-in that runs the recorder with one variable set.
   void script(const std::string& rel, const std::string& variable) {
     const std::string path = program / rel;
-    test::writeFile(path, "#!/bin/sh\n" + variable + "=1 exec '" + testing::RecordingInstrument +
-                              "' \"$@\"\n");
+    test::writeFile(
+        path, "#!/bin/sh\n" + variable + "=1 exec '" + testing::RecordingInstrument + "' \"$@\"\n");
     chmod(path.c_str(), 0755);
   }
   std::vector<int> pids() const {
@@ -109,8 +109,10 @@ TEST(PanelProcesses, EachProgramReceivesItsExactArguments) {
   const std::vector<std::vector<std::string>> expected = {
       {p.program / "Scrimlay.exe", "0", "My Panel", "224.11.5.62", "45000", "0", "false", "1",
        "true", "1", "224.11.5.62"},
-      {asi, "47000", "My Panel", "10.9.8.7", "45000", "1.5", "false", "1", "true", "1", "224.11.5.62"},
-      {asi, "47001", "My Panel", "10.9.8.7", "45000", "0.75", "false", "1", "true", "2", "224.11.5.62"},
+      {asi, "47000", "My Panel", "10.9.8.7", "45000", "1.5", "false", "1", "true", "1",
+       "224.11.5.62"},
+      {asi, "47001", "My Panel", "10.9.8.7", "45000", "0.75", "false", "1", "true", "2",
+       "224.11.5.62"},
       {testing::RecordingInstrument, "a", " b c", "x,y", ""},
   };
   const auto pids = p.pids();
@@ -168,7 +170,8 @@ TEST(PanelProcesses, AKilledManagersInstrumentsRunOnUntilTheNextStartEndsThem) {
   p.m->Instruments.add(row(true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
   p.m->Instruments.add(row(true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "2"));
   // The same program, running but not started by the panel.
-  const ProcessHandle stranger = p.platform.createProcess("\"" + testing::RecordingInstrument + "\"");
+  const ProcessHandle stranger =
+      p.platform.createProcess("\"" + testing::RecordingInstrument + "\"");
   const int strangerPid = p.platform.pidOf(stranger);
   ASSERT_TRUE(testing::waitForArgs(p.records.path(), strangerPid));
 
@@ -201,7 +204,8 @@ TEST(PanelProcesses, AKilledManagersInstrumentsRunOnUntilTheNextStartEndsThem) {
 
   p.m->aStartPanelExecute();
   for (const ProcessIdentity& id : left.processes)
-    EXPECT_TRUE(testing::isDead(static_cast<int>(id.pid))) << id.pid << " runs on beside its new copy";
+    EXPECT_TRUE(testing::isDead(static_cast<int>(id.pid)))
+        << id.pid << " runs on beside its new copy";
   EXPECT_FALSE(testing::isDead(strangerPid));
   const auto fresh = p.pids();
   ASSERT_EQ(fresh.size(), 3u);

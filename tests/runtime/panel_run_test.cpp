@@ -51,18 +51,21 @@ struct Loaded : MainFixture {
 std::string instrumentLine(const std::string& appPath, const std::string& path,
                            const std::string& port, const std::string& address,
                            const std::string& size, const std::string& instNo) {
-  return "\"" + appPath + path + "\" " + port + " \"Cessna\" \"" + address +
-         "\" \"45000\" \"" + size + "\" \"true\" \"0\" \"false\" \"" + instNo + "\" \"" +
-         kGroup + "\"";
+  return "\"" + appPath + path + "\" " + port + " \"Cessna\" \"" + address + "\" \"45000\" \"" +
+         size + "\" \"true\" \"0\" \"false\" \"" + instNo + "\" \"" + kGroup + "\"";
 }
 
 TEST(PanelStart, StartsBackgroundThenCheckedRowsAndRecordsTheirHandles) {
   Loaded f;
-  f.m.Instruments.add(instrument("A ASI", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1,5", "1"));
-  f.m.Instruments.add(instrument("B ASI", true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "2"));
-  f.m.Instruments.add(instrument("C Off", false, "47002", "Instruments_Brantic\\P@ALT.exe", "1", "1"));
+  f.m.Instruments.add(
+      instrument("A ASI", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1,5", "1"));
+  f.m.Instruments.add(
+      instrument("B ASI", true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "2"));
+  f.m.Instruments.add(
+      instrument("C Off", false, "47002", "Instruments_Brantic\\P@ALT.exe", "1", "1"));
   f.m.Instruments.add(application("D Tool", true, "/opt/tools/map", "a, b c"));
-  f.m.Instruments.add(instrument("E VSI", true, "47003", "Instruments_Brantic\\P@VSI.exe", "0.8", "1"));
+  f.m.Instruments.add(
+      instrument("E VSI", true, "47003", "Instruments_Brantic\\P@VSI.exe", "0.8", "1"));
   f.m.ProcessList = {"left over"};
   f.m.execute("aStartPanel");
 
@@ -70,11 +73,14 @@ TEST(PanelStart, StartsBackgroundThenCheckedRowsAndRecordsTheirHandles) {
                          "\" \"45000\" \"0\" \"true\" \"0\" \"false\" \"1\" \"" + kGroup + "\"";
   const std::vector<std::string> expected = {
       "start " + bg,
-      "start " + instrumentLine(f.m.AppPath, "Instruments_Brantic\\P@ASI.exe", "47000", "192.168.1.10", "1.5", "1"),
-      "start " + instrumentLine(f.m.AppPath, "Instruments_Brantic\\P@ASI.exe", "47001", "192.168.1.10", "1", "2"),
+      "start " + instrumentLine(f.m.AppPath, "Instruments_Brantic\\P@ASI.exe", "47000",
+                                "192.168.1.10", "1.5", "1"),
+      "start " + instrumentLine(f.m.AppPath, "Instruments_Brantic\\P@ASI.exe", "47001",
+                                "192.168.1.10", "1", "2"),
       "sleep 1000",
       "start \"/opt/tools/map\" \"a\" \" b c\" ",
-      "start " + instrumentLine(f.m.AppPath, "Instruments_Brantic\\P@VSI.exe", "47003", "192.168.1.10", "0.8", "1"),
+      "start " + instrumentLine(f.m.AppPath, "Instruments_Brantic\\P@VSI.exe", "47003",
+                                "192.168.1.10", "0.8", "1"),
   };
   std::vector<std::string> launches;
   for (const auto& line : f.platform.log)
@@ -88,14 +94,16 @@ TEST(PanelStart, StartsBackgroundThenCheckedRowsAndRecordsTheirHandles) {
   // The running state, and the list file written with the check marks of this moment.
   EXPECT_FALSE(f.m.action("aStartPanel").Enabled);
   EXPECT_TRUE(f.m.action("aStopPanel").Enabled);
-  for (const char* g : {"Panel", "Program", "Panels", "Instruments", "Networking", "Help", "Exchange"})
+  for (const char* g :
+       {"Panel", "Program", "Panels", "Instruments", "Networking", "Help", "Exchange"})
     EXPECT_FALSE(f.m.group(g)->Enabled) << g;
   EXPECT_TRUE(f.m.group("Control")->Enabled);
   EXPECT_EQ(f.ui.minimizeCount, 1);
   EXPECT_FALSE(f.ui.busy);
   EXPECT_EQ(f.ui.busyCalls, 2);
   EXPECT_TRUE(f.home.exists("Quorvane/Dexalune/Panel_Cessna/Cessna.cfg"));
-  EXPECT_NE(f.home.read("Quorvane/Dexalune/Panel_Cessna/Cessna.cfg").find("P@VSI.exe"), std::string::npos);
+  EXPECT_NE(f.home.read("Quorvane/Dexalune/Panel_Cessna/Cessna.cfg").find("P@VSI.exe"),
+            std::string::npos);
 }
 
 TEST(PanelStart, NoBackgroundAndMissingProgramsAreSkippedSilently) {
@@ -107,14 +115,19 @@ TEST(PanelStart, NoBackgroundAndMissingProgramsAreSkippedSilently) {
   f.m.Instruments.add(instrument("A", true, "47000", "Instruments_Brantic\\P@Gone.exe", "1", "1"));
   f.m.Instruments.add(instrument("B", true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
   f.m.Instruments.add(application("C", true, "/opt/gone", ""));
-  f.platform.canStart = [](const std::string& line) { return line.find("Gone") == std::string::npos && line.find("gone") == std::string::npos; };
+  f.platform.canStart = [](const std::string& line) {
+    return line.find("Gone") == std::string::npos && line.find("gone") == std::string::npos;
+  };
   f.m.execute("aStartPanel");
 
   ASSERT_EQ(f.platform.processes.size(), 1u);
   EXPECT_EQ(f.platform.processes[0].commandLine,
-            "\"" + f.app("Instruments_Brantic\\P@ASI.exe") + "\" 47001 \"Cessna\" \"192.168.1.10\" "
-            "\"45000\" \"1\" \"false\" \"2\" \"true\" \"1\" \"" + kGroup + "\"");
-  EXPECT_EQ(f.m.ProcessList, std::vector<std::string>{std::to_string(f.platform.processes[0].handle)});
+            "\"" + f.app("Instruments_Brantic\\P@ASI.exe") +
+                "\" 47001 \"Cessna\" \"192.168.1.10\" "
+                "\"45000\" \"1\" \"false\" \"2\" \"true\" \"1\" \"" +
+                kGroup + "\"");
+  EXPECT_EQ(f.m.ProcessList,
+            std::vector<std::string>{std::to_string(f.platform.processes[0].handle)});
   EXPECT_TRUE(f.ui.messages.empty());
   EXPECT_TRUE(f.m.action("aStopPanel").Enabled);
 }
@@ -145,11 +158,13 @@ TEST_P(PanelDesktop, ApplicationsAndDeclutterFollowTheFlags) {
   f.m.Instruments.add(application("Tool", true, "/opt/tools/map", ""));
   f.m.aStartPanelExecute();
 
-  const bool appRan = std::any_of(f.platform.processes.begin(), f.platform.processes.end(),
-                                  [](const auto& p) { return p.commandLine == "\"/opt/tools/map\" "; });
+  const bool appRan =
+      std::any_of(f.platform.processes.begin(), f.platform.processes.end(),
+                  [](const auto& p) { return p.commandLine == "\"/opt/tools/map\" "; });
   EXPECT_EQ(appRan, c.appStarted);
   EXPECT_EQ(f.platform.sleeps, (c.appStarted ? std::vector<int>{1000} : std::vector<int>{}));
-  EXPECT_EQ(f.platform.desktopIconCalls, (c.tidied ? std::vector<bool>{false} : std::vector<bool>{}));
+  EXPECT_EQ(f.platform.desktopIconCalls,
+            (c.tidied ? std::vector<bool>{false} : std::vector<bool>{}));
   EXPECT_EQ(f.platform.minimizeAllCount, c.tidied ? 1 : 0);
 
   f.m.aStopPanelExecute();
@@ -206,7 +221,8 @@ TEST(PanelStop, TerminatesEveryProcessReleasesItAndRestoresTheWindow) {
   EXPECT_EQ(f.m.DocumentName, "Cessna");
   EXPECT_TRUE(f.m.action("aStartPanel").Enabled);
   EXPECT_FALSE(f.m.action("aStopPanel").Enabled);
-  for (const char* g : {"Panel", "Program", "Panels", "Instruments", "Networking", "Help", "Exchange"})
+  for (const char* g :
+       {"Panel", "Program", "Panels", "Instruments", "Networking", "Help", "Exchange"})
     EXPECT_TRUE(f.m.group(g)->Enabled) << g;
   EXPECT_FALSE(f.platform.sleeps.size()) << "Stop does not wait";
   EXPECT_EQ(f.ui.minimizeCount, 1) << "Stop leaves the window as it is";
@@ -290,9 +306,11 @@ TEST_P(MonitorCheck, AsksWhenTheMonitorsDiffer) {
 }
 
 const char* const kCount =
-    "Current number of monitors does not match the panel's configured number of monitors! - Continue?";
+    "Current number of monitors does not match the panel's configured number of monitors! - "
+    "Continue?";
 const char* const kSize =
-    "Current dimension of monitors does not match the panel's configured dimension of monitors! - Continue?";
+    "Current dimension of monitors does not match the panel's configured dimension of monitors! - "
+    "Continue?";
 const MonitorTable kSame{1, {1920}, {1080}};
 const MonitorTable kTwo{2, {1920, 1920}, {1080, 1080}};
 const MonitorTable kTaller{1, {1920}, {1200}};
@@ -338,8 +356,7 @@ struct PopOutCase {
 };
 
 void PrintTo(const PopOutCase& c, std::ostream* os) {
-  *os << "interval " << c.interval << ", limit " << c.limit << ", program there "
-      << c.programThere;
+  *os << "interval " << c.interval << ", limit " << c.limit << ", program there " << c.programThere;
 }
 
 class PopOutWatcher : public ::testing::TestWithParam<PopOutCase> {};
@@ -530,7 +547,8 @@ TEST(PanelStop, CloseWritesTheLastPanelBeforeTerminating) {
   m.aStartPanelExecute();
   ASSERT_EQ(m.ProcessList.size(), 3u);
   m.FormClose();
-  EXPECT_EQ(platform.lastPanelAtTerminate, (std::vector<std::string>{"Cessna", "Cessna", "Cessna"}));
+  EXPECT_EQ(platform.lastPanelAtTerminate,
+            (std::vector<std::string>{"Cessna", "Cessna", "Cessna"}));
   EXPECT_TRUE(platform.runningProcesses().empty());
 }
 

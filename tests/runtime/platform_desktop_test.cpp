@@ -23,7 +23,8 @@ class PosixDesktopTest : public ::testing::Test {
     ASSERT_FALSE(dir.path().empty());
     // Only the stand-ins and the few tools they use, so no real one is found.
     std::filesystem::create_directory(bin());
-    for (const char* tool : {"sleep", "cat"}) std::filesystem::create_symlink("/bin/" + std::string(tool), bin() + "/" + tool);
+    for (const char* tool : {"sleep", "cat"})
+      std::filesystem::create_symlink("/bin/" + std::string(tool), bin() + "/" + tool);
     env.set("PATH", bin());
     env.set("VANTREL_FAKE_LOG", dir / "log");
   }
@@ -71,8 +72,9 @@ TEST_F(PosixDesktopTest, HangingHelperIsKilledAfterItsTime) {
   fakeTool("wmctrl", "sleep 30; echo late");
   const auto start = std::chrono::steady_clock::now();
   platform.minimizeAllWindows();
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
   EXPECT_GE(ms, 1900);
   EXPECT_LT(ms, 3000);
   ASSERT_EQ(logLines().size(), 1u);
@@ -94,15 +96,14 @@ TEST_F(PosixDesktopTest, MinimizeAllAsksTheWindowManagerToShowTheDesktop) {
 TEST_F(PosixDesktopTest, ShellOpenHandsDocumentsToTheOpenerAndOnlyRunProgramRuns) {
   const std::string program = dir / "Popwarden.exe";
   {
-    std::ofstream(program) << "#!/bin/sh\necho \"popwarden $$ $#\" >> \"$VANTREL_FAKE_LOG\"\nexec sleep 5\n";
+    std::ofstream(program)
+        << "#!/bin/sh\necho \"popwarden $$ $#\" >> \"$VANTREL_FAKE_LOG\"\nexec sleep 5\n";
   }
   chmod(program.c_str(), 0755);
   // A manual that carries the execute bit (a copy from a stick, a shared folder) and
   // would do something if it were run.
   const std::string manual = dir / "Vantrel Manual.pdf";
-  {
-    std::ofstream(manual) << "#!/bin/sh\necho \"manual-ran $$ 0\" >> \"$VANTREL_FAKE_LOG\"\n";
-  }
+  { std::ofstream(manual) << "#!/bin/sh\necho \"manual-ran $$ 0\" >> \"$VANTREL_FAKE_LOG\"\n"; }
   chmod(manual.c_str(), 0755);
 
   EXPECT_FALSE(platform.shellOpen(manual));  // no opener installed: nothing is run
@@ -113,8 +114,9 @@ TEST_F(PosixDesktopTest, ShellOpenHandsDocumentsToTheOpenerAndOnlyRunProgramRuns
   EXPECT_TRUE(platform.runProgram(program));
   EXPECT_TRUE(platform.shellOpen(manual));
   EXPECT_TRUE(platform.shellOpen("https://example.invalid/"));
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
   EXPECT_LT(ms, 500);  // never waits for what it opened
 
   ASSERT_TRUE(waitUntil([&] { return logLines().size() == 3; }, 3000));
@@ -122,11 +124,13 @@ TEST_F(PosixDesktopTest, ShellOpenHandsDocumentsToTheOpenerAndOnlyRunProgramRuns
   ASSERT_EQ(logLines().size(), 3u);
   std::vector<std::string> entries{logEntry(0), logEntry(1), logEntry(2)};
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"popwarden 0", "xdg-open " + manual, "xdg-open https://example.invalid/"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{"popwarden 0", "xdg-open " + manual,
+                                               "xdg-open https://example.invalid/"}));
 
   for (std::size_t i = 0; i < 3; ++i) kill(logPid(i), SIGKILL);
   // Reaped by the platform, not left as zombies.
-  EXPECT_TRUE(waitUntil([&] { return isGone(logPid(0)) && isGone(logPid(1)) && isGone(logPid(2)); }, 2000));
+  EXPECT_TRUE(
+      waitUntil([&] { return isGone(logPid(0)) && isGone(logPid(1)) && isGone(logPid(2)); }, 2000));
 }
 
 }  // namespace

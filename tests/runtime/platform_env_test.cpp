@@ -35,7 +35,8 @@ TEST(PosixEnvironment, DataFolderPrefersAppDataThenXdgThenHome) {
     env.set("XDG_CONFIG_HOME", c.xdg);
     env.set("HOME", c.home);
     EXPECT_EQ(platform.applicationDataFolder(), c.expected)
-        << c.appData.value_or("<unset>") << " " << c.xdg.value_or("<unset>") << " " << c.home.value_or("<unset>");
+        << c.appData.value_or("<unset>") << " " << c.xdg.value_or("<unset>") << " "
+        << c.home.value_or("<unset>");
     // The per-user configuration folder exists afterwards; APPDATA is taken as it is.
     if (!c.expected.empty() && c.appData.value_or("").empty()) {
       EXPECT_TRUE(std::filesystem::is_directory(c.expected)) << c.expected;
@@ -72,7 +73,8 @@ TEST(PosixEnvironment, ClockAdvancesWithSleep) {
 TEST(PosixEnvironment, LocalAddressesAreDistinctDottedQuads) {
   PosixPlatform platform;
   const auto addresses = platform.localIPv4Addresses();  // may be empty in a sandbox
-  const std::regex quad(R"((25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)(\.(25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)){3})");
+  const std::regex quad(
+      R"((25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)(\.(25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)){3})");
   for (const std::string& a : addresses) EXPECT_TRUE(std::regex_match(a, quad)) << a;
   std::vector<std::string> sorted = addresses;
   std::sort(sorted.begin(), sorted.end());

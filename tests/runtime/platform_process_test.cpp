@@ -23,8 +23,8 @@ class PosixProcessTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(dir.path().empty());
     env.set("VANTREL_RECORD_DIR", dir.path());
-    for (const char* v : {"VANTREL_RECORD_EXIT", "VANTREL_RECORD_IGNORE_TERM", "VANTREL_RECORD_SPAWN_CHILD",
-                          "VANTREL_RECORD_MB"})
+    for (const char* v : {"VANTREL_RECORD_EXIT", "VANTREL_RECORD_IGNORE_TERM",
+                          "VANTREL_RECORD_SPAWN_CHILD", "VANTREL_RECORD_MB"})
       env.set(v, std::nullopt);
   }
 
@@ -42,7 +42,8 @@ class PosixProcessTest : public ::testing::Test {
 
   std::size_t recordCount() const {
     std::size_t n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) n += e.path().extension() == ".args";
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      n += e.path().extension() == ".args";
     return n;
   }
 
@@ -63,10 +64,12 @@ TEST_F(PosixProcessTest, ProgramReceivesTheTokensOfItsCommandLine) {
   };
   const std::string h = RecordingInstrument;
   const Case cases[] = {
-      {"\"" + dir.path() + "/Instruments_Brantic\\P@ASI.exe\" 5021 \"My Panel\" \"127.0.0.1\" \"45000\" \"1,5\" \"true\" "
-       "\"0\" \"false\" \"2\" \"224.11.5.62\"",
-       {linkDir + "/P@ASI.exe", "5021", "My Panel", "127.0.0.1", "45000", "1,5", "true", "0", "false", "2",
-        "224.11.5.62"}},
+      {"\"" + dir.path() +
+           "/Instruments_Brantic\\P@ASI.exe\" 5021 \"My Panel\" \"127.0.0.1\" \"45000\" \"1,5\" "
+           "\"true\" "
+           "\"0\" \"false\" \"2\" \"224.11.5.62\"",
+       {linkDir + "/P@ASI.exe", "5021", "My Panel", "127.0.0.1", "45000", "1,5", "true", "0",
+        "false", "2", "224.11.5.62"}},
       {"\"" + h + "\" \"a\" \"b c\" ", {h, "a", "b c"}},
       {"\"" + h + "\" ", {h}},
       {"\"" + h + "\" \"\" x", {h, "", "x"}},
@@ -199,7 +202,8 @@ TEST_F(PosixProcessTest, FiftyProcessesAreGoneWithinASecondOfStop) {
   std::vector<ProcessHandle> handles;
   std::vector<int> pids;
   for (int i = 0; i < 50; ++i) {
-    const ProcessHandle h = platform.createProcess(quotedHelper() + " \"" + std::to_string(i) + "\"");
+    const ProcessHandle h =
+        platform.createProcess(quotedHelper() + " \"" + std::to_string(i) + "\"");
     ASSERT_NE(h, 0u);
     handles.push_back(h);
     pids.push_back(platform.pidOf(h));
@@ -211,8 +215,9 @@ TEST_F(PosixProcessTest, FiftyProcessesAreGoneWithinASecondOfStop) {
   for (ProcessHandle h : handles) platform.closeProcess(h);
   const bool allGone = waitUntil(
       [&] { return std::all_of(pids.begin(), pids.end(), [](int p) { return isGone(p); }); }, 1000);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
   EXPECT_TRUE(allGone);
   RecordProperty("stop_fifty_ms", static_cast<int>(ms));
   std::printf("stop of 50 processes until all reaped: %lld ms\n", static_cast<long long>(ms));
@@ -233,8 +238,9 @@ TEST_F(PosixProcessTest, StopDoesNotWaitForLargeChildrenToFinishDying) {
   const auto stillThere = std::count_if(pids.begin(), pids.end(), [](int p) { return !isGone(p); });
   EXPECT_GT(stillThere, 0) << "Stop waited until every child was reaped";
   // They are reaped in the background as they end, with no further call.
-  EXPECT_TRUE(waitUntil([&] { return std::all_of(pids.begin(), pids.end(), [](int p) { return isGone(p); }); },
-                        5000));
+  EXPECT_TRUE(waitUntil(
+      [&] { return std::all_of(pids.begin(), pids.end(), [](int p) { return isGone(p); }); },
+      5000));
   EXPECT_TRUE(childrenOf(getpid()).empty());
 }
 

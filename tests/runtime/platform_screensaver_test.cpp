@@ -72,7 +72,9 @@ std::size_t threadCount() {
 }
 
 std::int64_t msSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
 }
 
 class ScreenSaverBusTest : public ::testing::Test {
@@ -116,11 +118,13 @@ class ScreenSaverBusTest : public ::testing::Test {
   }
 
   // The stand-in service, serving one object, once it owns its name.
-  void startService(const std::string& path = "/org/freedesktop/ScreenSaver", const std::string& answer = "cookie") {
+  void startService(const std::string& path = "/org/freedesktop/ScreenSaver",
+                    const std::string& answer = "cookie") {
     endChild(service_);
     std::filesystem::remove(log());
     service_ = startChild({FakeScreenSaver, log(), path, answer});
-    ASSERT_TRUE(waitUntil([&] { return !logLines().empty(); }, 5000)) << "the service did not start";
+    ASSERT_TRUE(waitUntil([&] { return !logLines().empty(); }, 5000))
+        << "the service did not start";
     ASSERT_EQ(logLines()[0], "ready");
   }
 
@@ -179,8 +183,10 @@ TEST_F(ScreenSaverBusTest, InhibitHoldsWhileTheConnectionLivesAndIsGivenBackWith
   EXPECT_TRUE(logged("Dropped").empty());
 
   platform->setScreenSaverActive(true);
-  ASSERT_TRUE(waitUntil([&] { return !logged("Gone").empty(); }, 2000)) << "the connection stayed open";
-  EXPECT_EQ(logged("UnInhibit"), (std::vector<std::vector<std::string>>{{"UnInhibit", held[0], held[3], "held"}}));
+  ASSERT_TRUE(waitUntil([&] { return !logged("Gone").empty(); }, 2000))
+      << "the connection stayed open";
+  EXPECT_EQ(logged("UnInhibit"),
+            (std::vector<std::vector<std::string>>{{"UnInhibit", held[0], held[3], "held"}}));
   EXPECT_EQ(logged("Gone"), (std::vector<std::vector<std::string>>{{"Gone", held[0]}}));
   EXPECT_TRUE(logged("Dropped").empty());
 
@@ -197,14 +203,15 @@ TEST_F(ScreenSaverBusTest, InhibitStillHeldIsGivenBackWhenThePlatformEnds) {
   const auto held = inhibit(0);
   platform.reset();
   ASSERT_TRUE(waitUntil([&] { return !logged("Gone").empty(); }, 2000));
-  EXPECT_EQ(logged("UnInhibit"), (std::vector<std::vector<std::string>>{{"UnInhibit", held[0], held[3], "held"}}));
+  EXPECT_EQ(logged("UnInhibit"),
+            (std::vector<std::vector<std::string>>{{"UnInhibit", held[0], held[3], "held"}}));
 }
 
 TEST_F(ScreenSaverBusTest, ServicesThatServeElsewhereOrAnswerOddly) {
   startBus();
   struct Case {
     const char* name;
-    const char* path;    // the one object the service serves
+    const char* path;  // the one object the service serves
     const char* answer;
     bool held;
     int minMs, maxMs;
@@ -234,7 +241,8 @@ TEST_F(ScreenSaverBusTest, ServicesThatServeElsewhereOrAnswerOddly) {
     if (c.held) {
       const auto held = inhibit(0);
       EXPECT_EQ(held[1], c.path);
-      EXPECT_EQ(logged("UnInhibit"), (std::vector<std::vector<std::string>>{{"UnInhibit", held[0], held[3], "held"}}));
+      EXPECT_EQ(logged("UnInhibit"),
+                (std::vector<std::vector<std::string>>{{"UnInhibit", held[0], held[3], "held"}}));
     } else {
       EXPECT_TRUE(logged("UnInhibit").empty());
     }
@@ -321,7 +329,8 @@ TEST_F(ScreenSaverBusTest, BusThatGoesAwayWhileHeldHurtsNothingAndIsAskedAgainLa
   ASSERT_EQ(logged("Inhibit").size(), 1u);
   const auto held = inhibit(0);
   platform->setScreenSaverActive(true);
-  EXPECT_EQ(logged("UnInhibit"), (std::vector<std::vector<std::string>>{{"UnInhibit", held[0], held[3], "held"}}));
+  EXPECT_EQ(logged("UnInhibit"),
+            (std::vector<std::vector<std::string>>{{"UnInhibit", held[0], held[3], "held"}}));
 }
 
 std::size_t openFds() {
@@ -341,7 +350,8 @@ class SleepInhibitTest : public ScreenSaverBusTest {
     env.set("DBUS_SYSTEM_BUS_ADDRESS", address);
     env.set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     service_ = startChild({FakeLoginManager, log(), address});
-    ASSERT_TRUE(waitUntil([&] { return !logLines().empty(); }, 5000)) << "the service did not start";
+    ASSERT_TRUE(waitUntil([&] { return !logLines().empty(); }, 5000))
+        << "the service did not start";
     ASSERT_EQ(logLines()[0], "ready");
   }
   std::vector<int> ownChildren() const {
@@ -362,7 +372,8 @@ TEST_F(SleepInhibitTest, KeepAwakeHoldsTheLoginManagersInhibitWithNoChildProcess
   startLoginManager();
   const std::size_t fdsBefore = openFds();
   platform->setExecutionState(KeepAwakeOn);
-  EXPECT_EQ(logLines(), (std::vector<std::string>{"ready", "Inhibit sleep|Vantrel|A panel is running|block 1"}));
+  EXPECT_EQ(logLines(), (std::vector<std::string>{
+                            "ready", "Inhibit sleep|Vantrel|A panel is running|block 1"}));
   EXPECT_EQ(children(), ownChildren()) << "no helper process";
   EXPECT_EQ(openFds(), fdsBefore + 1) << "only the inhibit's descriptor is kept";
 

@@ -19,7 +19,8 @@
 
 namespace vantrel::testing {
 
-inline const std::string RecordingInstrument = std::string(VANTREL_TEST_HELPERS) + "/recording_instrument";
+inline const std::string RecordingInstrument =
+    std::string(VANTREL_TEST_HELPERS) + "/recording_instrument";
 
 // The shared temporary folder, with paths as plain strings.
 class TempDir : public test::TempDir {
@@ -130,7 +131,8 @@ inline std::optional<std::vector<std::string>> readArgs(const std::string& dir, 
   return args;
 }
 
-inline std::optional<std::vector<std::string>> waitForArgs(const std::string& dir, int pid, int ms = 5000) {
+inline std::optional<std::vector<std::string>> waitForArgs(const std::string& dir, int pid,
+                                                           int ms = 5000) {
   std::optional<std::vector<std::string>> args;
   waitUntil([&] { return (args = readArgs(dir, pid)).has_value(); }, ms);
   return args;

@@ -39,7 +39,8 @@ struct Loaded : MainFixture {
   std::size_t firstStart() const {
     const auto& log = platform.log;
     return static_cast<std::size_t>(
-        std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("start ", 0) == 0; }) -
+        std::find_if(log.begin(), log.end(),
+                     [](const std::string& l) { return l.rfind("start ", 0) == 0; }) -
         log.begin());
   }
 };
@@ -56,17 +57,16 @@ TEST(RunStateFile, RoundTripsOddProgramsAndSkipsLinesItCannotRead) {
   EXPECT_EQ(back.processes, s.processes);
 
   const RunState junk = parseRunState(
-      "process\t12\tb:1\t/p\n"       // good
-      "process\t0\tb:1\t/p\n"        // no process number
+      "process\t12\tb:1\t/p\n"  // good
+      "process\t0\tb:1\t/p\n"   // no process number
       "process\t-4\tb:1\t/p\n"
       "process\t12x\tb:1\t/p\n"
-      "process\t13\t\t/p\n"          // no start time
-      "process\t14\tb:1\t/p%4\n"     // broken escape
-      "process\t15\tb:1\n"           // a field short
+      "process\t13\t\t/p\n"       // no start time
+      "process\t14\tb:1\t/p%4\n"  // broken escape
+      "process\t15\tb:1\n"        // a field short
       "other\t16\tb:1\t/p\r\n"
-      "process\t17\tb:2\t/q\r\n");   // good, CR LF
-  EXPECT_EQ(junk.processes,
-            (std::vector<ProcessIdentity>{{12, "b:1", "/p"}, {17, "b:2", "/q"}}));
+      "process\t17\tb:2\t/q\r\n");  // good, CR LF
+  EXPECT_EQ(junk.processes, (std::vector<ProcessIdentity>{{12, "b:1", "/p"}, {17, "b:2", "/q"}}));
   EXPECT_FALSE(junk.manager);
 }
 
@@ -92,7 +92,8 @@ TEST(RunState, StartRecordsEveryProcessAndStopRemovesTheFile) {
   const RunState s = f.state();
   EXPECT_EQ(s.manager, f.platform.self);
   std::vector<ProcessIdentity> expected;
-  for (const auto& p : f.platform.processes) expected.push_back(*f.platform.processIdentity(p.handle));
+  for (const auto& p : f.platform.processes)
+    expected.push_back(*f.platform.processIdentity(p.handle));
   EXPECT_EQ(s.processes, expected);
 
   f.m.aStopPanelExecute();
@@ -102,7 +103,7 @@ TEST(RunState, StartRecordsEveryProcessAndStopRemovesTheFile) {
 TEST(RunState, NextStartEndsTheLeftoversFirstAndOnlyThoseThatStillMatch) {
   Loaded f;
   const ProcessIdentity still{501, "boot:old1", "/x/P@ASI.exe"};
-  const ProcessIdentity reused{502, "boot:new", "/x/P@ALT.exe"};     // number taken again
+  const ProcessIdentity reused{502, "boot:new", "/x/P@ALT.exe"};  // number taken again
   const ProcessIdentity otherProgram{503, "boot:old3", "/usr/bin/editor"};
   f.platform.foreign = {still, reused, otherProgram};
   RunState old;
@@ -114,7 +115,8 @@ TEST(RunState, NextStartEndsTheLeftoversFirstAndOnlyThoseThatStillMatch) {
   const auto& log = f.platform.log;
   const auto ended = std::find(log.begin(), log.end(), "end leftovers 3");
   ASSERT_NE(ended, log.end());
-  EXPECT_LT(static_cast<std::size_t>(ended - log.begin()), f.firstStart()) << "before anything new starts";
+  EXPECT_LT(static_cast<std::size_t>(ended - log.begin()), f.firstStart())
+      << "before anything new starts";
   EXPECT_EQ(f.platform.foreign, (std::vector<ProcessIdentity>{reused, otherProgram}));
   EXPECT_EQ(f.state().processes.size(), 3u) << "only the new processes are on record";
   f.m.aStopPanelExecute();

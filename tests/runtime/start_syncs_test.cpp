@@ -33,9 +33,17 @@ std::string findStrace() {
 int syncsOfOneStart(const std::string& strace, const TempDir& dir) {
   const std::string log = dir.file("strace.log");
   const std::string helper = std::string(VANTREL_TEST_HELPERS) + "/start_once";
-  std::vector<std::string> args = {strace, "-f", "-qq", "-o", log,
-                                   "-e", "trace=fsync,fdatasync,sync_file_range,syncfs,sync,msync",
-                                   helper, dir.file("home"), dir.file("program"), "One"};
+  std::vector<std::string> args = {strace,
+                                   "-f",
+                                   "-qq",
+                                   "-o",
+                                   log,
+                                   "-e",
+                                   "trace=fsync,fdatasync,sync_file_range,syncfs,sync,msync",
+                                   helper,
+                                   dir.file("home"),
+                                   dir.file("program"),
+                                   "One"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

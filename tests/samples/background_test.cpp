@@ -36,13 +36,13 @@ TEST(SampleBackground, ColourWithFrameAndGridAsTheFileSays) {
 
   const QImage image = draw(b);
   const QRgb fill = qRgb(0x10, 0x20, 0x40), red = qRgb(255, 0, 0);
-  EXPECT_EQ(image.pixel(0, 0), red);          // frame, outer corner
-  EXPECT_EQ(image.pixel(2, 60), red);         // frame, third pixel in
+  EXPECT_EQ(image.pixel(0, 0), red);   // frame, outer corner
+  EXPECT_EQ(image.pixel(2, 60), red);  // frame, third pixel in
   EXPECT_EQ(image.pixel(197, 119), red);
-  EXPECT_EQ(image.pixel(3, 60), fill);        // just inside the frame
-  EXPECT_EQ(image.pixel(50, 20), red);        // a grid line
+  EXPECT_EQ(image.pixel(3, 60), fill);  // just inside the frame
+  EXPECT_EQ(image.pixel(50, 20), red);  // a grid line
   EXPECT_EQ(image.pixel(100, 100), red);
-  EXPECT_EQ(image.pixel(75, 75), fill);       // between grid lines
+  EXPECT_EQ(image.pixel(75, 75), fill);  // between grid lines
 }
 
 TEST(SampleBackground, PictureScaledOrInItsOwnSize) {
@@ -81,7 +81,8 @@ TEST(SampleBackground, MissingFileOrUnreadableValuesTakeTheDefaults) {
   // A system colour has no value of its own here; a picture name is kept to the panel
   // folder.
   dir.write("Scrimlay.ini",
-            "[Settings]\nColor=clBtnFace\nFrameColor=nonsense\nWidth=wide\nImageFileName=..\\..\\x.png\n");
+            "[Settings]\nColor=clBtnFace\nFrameColor=nonsense\nWidth=wide\nImageFileName=..\\..\\x."
+            "png\n");
   b = readBackground(dir.str());
   EXPECT_EQ(b.Color, QColor(Qt::black));
   EXPECT_EQ(b.FrameColor, QColor(Qt::black));

@@ -43,7 +43,8 @@ TEST(DemoData, EveryInstrumentIsInTheCatalogAndNoneOverlapsAnother) {
     const fs::path folder = kData / ("Panel_" + p.name);
     InstrumentList list;
     std::string problem;
-    ASSERT_TRUE(readInstrumentFile((folder / (p.name + ".cfg")).string(), list, problem)) << problem;
+    ASSERT_TRUE(readInstrumentFile((folder / (p.name + ".cfg")).string(), list, problem))
+        << problem;
     EXPECT_GE(list.size(), p.atLeast);
     const IniFile panelFile((folder / (p.name + ".ini")).string());
     EXPECT_TRUE(panelFile.readBool("Config", "ShowBackground", false));
@@ -64,14 +65,15 @@ TEST(DemoData, EveryInstrumentIsInTheCatalogAndNoneOverlapsAnother) {
       ASSERT_TRUE(fs::exists(placementFile)) << placementFile;
       const Placement pl = readPlacement(placementFile.string());
       // The catalog picture is drawn at the instrument's own size.
-      const QImage picture(QString::fromStdString(
-          (kBin / fs::path(path).parent_path() / (stem + ".png")).string()));
+      const QImage picture(
+          QString::fromStdString((kBin / fs::path(path).parent_path() / (stem + ".png")).string()));
       ASSERT_FALSE(picture.isNull()) << stem;
       const QRect r(pl.X, pl.Y, static_cast<int>(picture.width() * pl.ScaleSize),
                     static_cast<int>(picture.height() * pl.ScaleSize));
       EXPECT_EQ(pl.Monitor, 0) << stem;
       EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(r)) << stem;
-      for (const auto& [other, o] : placed) EXPECT_FALSE(r.intersects(o)) << stem << " and " << other;
+      for (const auto& [other, o] : placed)
+        EXPECT_FALSE(r.intersects(o)) << stem << " and " << other;
       placed.emplace_back(stem, r);
     }
   }

@@ -24,8 +24,8 @@ class CountingFace : public Face {
 };
 
 SampleArgs argsFor(const std::string& port, const std::string& group) {
-  return parseSampleArgs({"/opt/Instruments_Ordane/E@FuelQty.exe", "49301", "", "127.0.0.1",
-                          port, "1", "true", "0", "false", "1", group});
+  return parseSampleArgs({"/opt/Instruments_Ordane/E@FuelQty.exe", "49301", "", "127.0.0.1", port,
+                          "1", "true", "0", "false", "1", group});
 }
 
 void runFor(int ms, const std::function<void()>& each = {}) {

@@ -35,8 +35,8 @@ class SquareFace : public Face {
 std::vector<std::string> tokens(const std::string& program, const std::string& panel,
                                 const std::string& size, const std::string& instNo,
                                 const std::string& monitor = "0") {
-  return {program, "49101", panel, "127.0.0.1", "", size, "true", monitor, "false", instNo,
-          "224.11.5.62"};
+  return {program, "49101", panel,   "127.0.0.1", "",           size,
+          "true",  monitor, "false", instNo,      "224.11.5.62"};
 }
 
 class ScopedAppData {
@@ -48,8 +48,10 @@ class ScopedAppData {
     ::setenv("APPDATA", folder.c_str(), 1);
   }
   ~ScopedAppData() {
-    if (had_) ::setenv("APPDATA", old_.c_str(), 1);
-    else ::unsetenv("APPDATA");
+    if (had_)
+      ::setenv("APPDATA", old_.c_str(), 1);
+    else
+      ::unsetenv("APPDATA");
   }
 
  private:
@@ -79,15 +81,17 @@ void drag(QWidget& w, QPoint by) {
   const QPointF from = w.mapToGlobal(at);
   const QPointF to = from + QPointF(by);
   {
-    QMouseEvent press(QEvent::MouseButtonPress, at, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, from, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(&w, &press);
   }
   {
-    QMouseEvent move(QEvent::MouseMove, at + QPointF(by), to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at + QPointF(by), to, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(&w, &move);
   }
-  QMouseEvent release(QEvent::MouseButtonRelease, at + QPointF(by), to, Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at + QPointF(by), to, Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(&w, &release);
 }
 
@@ -101,11 +105,12 @@ TEST(SampleInstrument, OpensWhereItsPlacementFileSaysAndWritesItBackWhenClosed) 
     TempDir dir;
     ScopedAppData appData(dir.str());
     const std::string placement = "Quorvane/Dexalune/Panel_Demo Panel/Airspeed2.ini";
-    dir.write(placement, std::string("[Position]\r\nMonitor=0\r\nX=120\r\nY=80\r\nIsLocked=") +
-                             c.locked + "\r\nOwnKey=kept\r\n[Size]\r\nScaleSize=1.5\r\n[Mine]\r\nColour=blue\r\n");
+    dir.write(placement,
+              std::string("[Position]\r\nMonitor=0\r\nX=120\r\nY=80\r\nIsLocked=") + c.locked +
+                  "\r\nOwnKey=kept\r\n[Size]\r\nScaleSize=1.5\r\n[Mine]\r\nColour=blue\r\n");
     SquareFace face;
     InstrumentWindow window(face, parseSampleArgs(tokens("/opt/Instruments_Brantic/P@Airspeed.exe",
-                                                          "Demo Panel", "1", "2")));
+                                                         "Demo Panel", "1", "2")));
     EXPECT_EQ(window.placementPath(), dir.file(placement));
     const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
     EXPECT_EQ(window.pos(), origin + QPoint(120, 80));
@@ -157,8 +162,9 @@ TEST(SampleInstrument, WithoutAPlacementFileTakesTheCommandLineAndNeverMakesAPan
     EXPECT_EQ(window.pos(), QGuiApplication::primaryScreen()->geometry().topLeft());
     window.close();
   }
-  EXPECT_EQ(test::readFile(dir.file("Quorvane/Dexalune/Panel_P/Airspeed1.ini")),
-            "[Position]\r\nMonitor=0\r\nX=0\r\nY=0\r\nIsLocked=False\r\n[Size]\r\nScaleSize=1.5\r\n");
+  EXPECT_EQ(
+      test::readFile(dir.file("Quorvane/Dexalune/Panel_P/Airspeed1.ini")),
+      "[Position]\r\nMonitor=0\r\nX=0\r\nY=0\r\nIsLocked=False\r\n[Size]\r\nScaleSize=1.5\r\n");
   {
     // A panel whose folder is missing: nothing is written anywhere.
     InstrumentWindow window(face, parseSampleArgs(tokens("P@Airspeed.exe", "Gone", "1", "1")));
@@ -200,7 +206,8 @@ TEST(SampleInstrument, ProgramEndsOnSigtermAndHasWrittenItsPlacement) {
   ::kill(pid, SIGTERM);
   int status = 0;
   pid_t done = 0;
-  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (done == 0) {
     ::kill(pid, SIGKILL);
@@ -209,8 +216,9 @@ TEST(SampleInstrument, ProgramEndsOnSigtermAndHasWrittenItsPlacement) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(dir.read(placement),
-            "[Position]\r\nMonitor=0\r\nX=40\r\nY=30\r\nIsLocked=False\r\n[Size]\r\nScaleSize=1.25\r\n");
+  EXPECT_EQ(
+      dir.read(placement),
+      "[Position]\r\nMonitor=0\r\nX=40\r\nY=30\r\nIsLocked=False\r\n[Size]\r\nScaleSize=1.25\r\n");
 }
 
 }  // namespace

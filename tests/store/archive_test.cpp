@@ -25,7 +25,8 @@ struct PanelFolderFixture {
   PanelFolderFixture() : folder(dir.path() / "Panel_Cessna 172") {
     dir.write("Panel_Cessna 172/Cessna 172.ini", "[Config]\r\nPanelName=Cessna 172\r\n");
     dir.write("Panel_Cessna 172/Cessna 172.cfg",
-              "\"ASI\",\"47000\",\"Instruments_Brantic\\P@ASI.exe\",\"Y\",\"224.11.5.62\",\"45000\",\"1\",\"1\"\r\n");
+              "\"ASI\",\"47000\",\"Instruments_Brantic\\P@ASI.exe\",\"Y\",\"224.11.5.62\","
+              "\"45000\",\"1\",\"1\"\r\n");
     dir.write("Panel_Cessna 172/Scrimlay.ini", "[Settings]\r\nColor=0\r\n");
     dir.write("Panel_Cessna 172/P@ASI_1.ini", "[Position]\r\nLeft=10\r\n");
     std::string picture(70000, '\0');
@@ -151,7 +152,8 @@ TEST(ArchiveUnpack, FilesOfEverySizeComeOutWholeAndOneByteTooManyIsRefused) {
         << "file of " << sizes[i] << " bytes";
 
   // A record that gives one byte more than it declares is damage, whatever its size.
-  for (const std::size_t size : {std::size_t{1}, std::size_t{65536}, std::size_t{1048576}, std::size_t{1048577}}) {
+  for (const std::size_t size :
+       {std::size_t{1}, std::size_t{65536}, std::size_t{1048576}, std::size_t{1048577}}) {
     dir.write("long.vnx", rawRecord("", "x.bin", static_cast<std::uint32_t>(size - 1),
                                     zDeflate(std::string(size, 'z'))));
     try {
@@ -179,7 +181,8 @@ TEST(ArchiveUnpack, EmptyArchiveCreatesNothingAndWindowsNamesAreDecoded) {
   EXPECT_FALSE(dir.exists("out"));
 
   // A name in the Windows code page (e9 is an e with an acute accent there).
-  unpackArchive(dir.write("w.vnx", goodRecord("", "Caf\xE9.ini", "x")), dir.file("out"), true, true);
+  unpackArchive(dir.write("w.vnx", goodRecord("", "Caf\xE9.ini", "x")), dir.file("out"), true,
+                true);
   EXPECT_EQ(dir.read("out/Caf\xC3\xA9.ini"), "x");
 }
 
@@ -190,7 +193,8 @@ TEST(ArchiveUnpack, ArchiveThatCannotBeOpenedNamesTheFileAndTheReason) {
     unpackArchive(missing, dir.file("out"), true, true);
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing + "\". No such file or directory");
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + missing + "\". No such file or directory");
   }
   EXPECT_FALSE(dir.exists("out"));
 }
@@ -204,7 +208,9 @@ struct HostileCase {
 };
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.what; }
 
-std::string cfgRecord() { return goodRecord("", "Evil.cfg", "\"ASI\",\"47000\",\"x\",\"Y\",\"\",\"\",\"1\",\"1\"\r\n"); }
+std::string cfgRecord() {
+  return goodRecord("", "Evil.cfg", "\"ASI\",\"47000\",\"x\",\"Y\",\"\",\"\",\"1\",\"1\"\r\n");
+}
 
 std::string bomb() {
   const std::string zeros(2 * 1024 * 1024, '\0');
@@ -257,19 +263,29 @@ TEST_P(HostileImport, IsRefusedAndLeavesEverythingAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileImport,
     ::testing::Values(
-        HostileCase{"ParentBackslash", goodRecord("..\\", "x.ini", "x"), unsafeRecordMessage("..\\", "x.ini")},
-        HostileCase{"ParentSlash", goodRecord("../", "x.ini", "x"), unsafeRecordMessage("../", "x.ini")},
-        HostileCase{"ParentDeep", goodRecord("sub\\..\\..\\", "x.ini", "x"), unsafeRecordMessage("sub\\..\\..\\", "x.ini")},
-        HostileCase{"ParentInName", goodRecord("", "..\\x.ini", "x"), unsafeRecordMessage("", "..\\x.ini")},
-        HostileCase{"SlashInName", goodRecord("", "sub/x.ini", "x"), unsafeRecordMessage("", "sub/x.ini")},
+        HostileCase{"ParentBackslash", goodRecord("..\\", "x.ini", "x"),
+                    unsafeRecordMessage("..\\", "x.ini")},
+        HostileCase{"ParentSlash", goodRecord("../", "x.ini", "x"),
+                    unsafeRecordMessage("../", "x.ini")},
+        HostileCase{"ParentDeep", goodRecord("sub\\..\\..\\", "x.ini", "x"),
+                    unsafeRecordMessage("sub\\..\\..\\", "x.ini")},
+        HostileCase{"ParentInName", goodRecord("", "..\\x.ini", "x"),
+                    unsafeRecordMessage("", "..\\x.ini")},
+        HostileCase{"SlashInName", goodRecord("", "sub/x.ini", "x"),
+                    unsafeRecordMessage("", "sub/x.ini")},
         HostileCase{"NameIsParent", goodRecord("", "..", "x"), unsafeRecordMessage("", "..")},
-        HostileCase{"AbsoluteSlash", goodRecord("/tmp/", "x.ini", "x"), unsafeRecordMessage("/tmp/", "x.ini")},
+        HostileCase{"AbsoluteSlash", goodRecord("/tmp/", "x.ini", "x"),
+                    unsafeRecordMessage("/tmp/", "x.ini")},
         HostileCase{"AbsoluteBackslash", goodRecord("\\\\server\\share\\", "x.ini", "x"),
                     unsafeRecordMessage("\\\\server\\share\\", "x.ini")},
-        HostileCase{"DriveLetter", goodRecord("C:\\Windows\\", "x.ini", "x"), unsafeRecordMessage("C:\\Windows\\", "x.ini")},
-        HostileCase{"DriveInName", goodRecord("", "C:x.ini", "x"), unsafeRecordMessage("", "C:x.ini")},
-        HostileCase{"DotsAndBlanks", goodRecord(".. \\", "x.ini", "x"), unsafeRecordMessage(".. \\", "x.ini")},
-        HostileCase{"DeviceName", goodRecord("", "NUL.ini", "x"), unsafeRecordMessage("", "NUL.ini")},
+        HostileCase{"DriveLetter", goodRecord("C:\\Windows\\", "x.ini", "x"),
+                    unsafeRecordMessage("C:\\Windows\\", "x.ini")},
+        HostileCase{"DriveInName", goodRecord("", "C:x.ini", "x"),
+                    unsafeRecordMessage("", "C:x.ini")},
+        HostileCase{"DotsAndBlanks", goodRecord(".. \\", "x.ini", "x"),
+                    unsafeRecordMessage(".. \\", "x.ini")},
+        HostileCase{"DeviceName", goodRecord("", "NUL.ini", "x"),
+                    unsafeRecordMessage("", "NUL.ini")},
         HostileCase{"TruncatedHeader", goodRecord("", "x.ini", "x").substr(0, 7), kDataError},
         HostileCase{"TruncatedData", truncatedData(), kDataError},
         HostileCase{"SizeBeyondFile", rawRecord("", "x.ini", 1, "abc", 0x10000000u), kDataError},

@@ -42,9 +42,7 @@ struct Machine : MainFixture {
     m->FormShow();
   }
   fs::path data() const { return fs::path(dataFolder()); }
-  fs::path panel(const std::string& name = "Cessna 172") const {
-    return fs::path(makePanel(name));
-  }
+  fs::path panel(const std::string& name = "Cessna 172") const { return fs::path(makePanel(name)); }
   // Imports archive through the open dialog; refusal: the message expected.
   void import(const std::string& archive, const std::string& refusal = "") {
     ui.expectOpenFile(archive);
@@ -192,24 +190,24 @@ std::vector<RefusedCase> refusedCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ImportRefused, ::testing::ValuesIn(refusedCases()),
-    [](const auto& info) { return info.param.what; });
+INSTANTIATE_TEST_SUITE_P(Table, ImportRefused, ::testing::ValuesIn(refusedCases()),
+                         [](const auto& info) { return info.param.what; });
 
 // A panel with application rows starts programs of the archive's choosing: the user sees
 // them with their parameters and decides; No keeps nothing.
 TEST(ImportPanel, PanelThatStartsProgramsIsKeptOnlyWhenTheUserSaysYes) {
-  const std::string rows =
-      "\"Map\",\"App\",\"/opt/map\",\"Y\",\"-f,x\",\"\",\"\",\"\"\r\n" + line("ASI") +
-      "\"Tool\",\"App\",\"C:\\Tools\\tool.cmd\",\"N\",\"\",\"\",\"\",\"\"\r\n";
+  const std::string rows = "\"Map\",\"App\",\"/opt/map\",\"Y\",\"-f,x\",\"\",\"\",\"\"\r\n" +
+                           line("ASI") +
+                           "\"Tool\",\"App\",\"C:\\Tools\\tool.cmd\",\"N\",\"\",\"\",\"\",\"\"\r\n";
   const std::string question =
       "The panel Tools starts these programs with it:\n\n"
       "/opt/map  (parameters: -f,x)\nC:\\Tools\\tool.cmd\n"
       "\nKeep the panel and let it start these programs?";
   for (const ModalResult answer : {ModalResult::No, ModalResult::Yes}) {
     Machine f;
-    const std::string archive = f.home.write("in/Tools.vnx", goodRecord("", "Other.cfg", rows) +
-                                                                 goodRecord("", "Other.ini", "[Config]\r\n"));
+    const std::string archive =
+        f.home.write("in/Tools.vnx", goodRecord("", "Other.cfg", rows) +
+                                         goodRecord("", "Other.ini", "[Config]\r\n"));
     const auto before = snapshot(f.data());
     f.ui.expectOpenFile(archive);
     f.ui.expectMessage(question, answer);

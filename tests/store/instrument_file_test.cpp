@@ -34,25 +34,20 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{R"("ASI","47000","I_B\P@ASI.exe","Y","224.11.5.62","45000","1","1")",
                   {"ASI", "47000", "I_B\\P@ASI.exe", "Y", "224.11.5.62", "45000", "1", "1"}},
         // Hand-written: blanks after commas, unquoted fields, a tab.
-        SplitCase{"  ASI, 47000,\tX ,Y,224.11.5.62,45000,1,1", {"ASI", "47000", "X", "Y", "224.11.5.62", "45000", "1", "1"}},
+        SplitCase{"  ASI, 47000,\tX ,Y,224.11.5.62,45000,1,1",
+                  {"ASI", "47000", "X", "Y", "224.11.5.62", "45000", "1", "1"}},
         SplitCase{R"("Map","App","C:\My Maps\Map.exe","Y","-a,b ""q""","","","")",
                   {"Map", "App", "C:\\My Maps\\Map.exe", "Y", "-a,b \"q\"", "", "", ""}},
         // An unquoted field ends at a blank: the rest is a field of its own.
-        SplitCase{"My Gauge,1", {"My", "Gauge", "1"}},
-        SplitCase{"a,", {"a", ""}},
-        SplitCase{"a, ", {"a"}},
-        SplitCase{"a,,b", {"a", "", "b"}},
-        SplitCase{",a", {"", "a"}},
+        SplitCase{"My Gauge,1", {"My", "Gauge", "1"}}, SplitCase{"a,", {"a", ""}},
+        SplitCase{"a, ", {"a"}}, SplitCase{"a,,b", {"a", "", "b"}}, SplitCase{",a", {"", "a"}},
         SplitCase{R"("ab"cd,e)", {"ab", "cd", "e"}},
         SplitCase{R"("open to the end, still)", {"open to the end, still"}},
-        SplitCase{R"("")", {""}},
-        SplitCase{"", {}},
-        SplitCase{" \t ", {}},
-        SplitCase{std::string("a,b\0,c", 6), {"a", "b"}},
-        SplitCase{"Höhe,\"Ä\"", {"Höhe", "Ä"}}));
+        SplitCase{R"("")", {""}}, SplitCase{"", {}}, SplitCase{" \t ", {}},
+        SplitCase{std::string("a,b\0,c", 6), {"a", "b"}}, SplitCase{"Höhe,\"Ä\"", {"Höhe", "Ä"}}));
 
-InstrumentRow instrument(const std::string& caption, const std::string& port, const std::string& path,
-                         bool checked = true) {
+InstrumentRow instrument(const std::string& caption, const std::string& port,
+                         const std::string& path, bool checked = true) {
   InstrumentRow r;
   r.Checked = checked;
   r.Caption = caption;
@@ -77,8 +72,10 @@ TEST(InstrumentFile, WritesSortedQuotedLinesWithTheSettingsInForceAndReadsThemBa
 
   const std::string expected =
       "\"alpha\",\"App\",\"C:\\Maps\\alpha.exe\",\"Y\",\"-a,b \"\"x\"\"\",\"\",\"\",\"\"\r\n"
-      "\"Bravo\",\"47010\",\"Instruments_Brantic\\P@B.exe\",\"N\",\"224.11.5.62\",\"45000\",\"2\",\"3\"\r\n"
-      "\"Zulu\",\"47000\",\"Instruments_Brantic\\P@Zulu.exe\",\"Y\",\"224.11.5.62\",\"45000\",\"2\",\"3\"\r\n";
+      "\"Bravo\",\"47010\",\"Instruments_Brantic\\P@B.exe\",\"N\",\"224.11.5.62\",\"45000\",\"2\","
+      "\"3\"\r\n"
+      "\"Zulu\",\"47000\",\"Instruments_Brantic\\P@Zulu.exe\",\"Y\",\"224.11.5.62\",\"45000\","
+      "\"2\",\"3\"\r\n";
   const std::string text = instrumentFileText(list, "224.11.5.62", "45000");
   EXPECT_EQ(text, expected);
 
@@ -97,7 +94,8 @@ TEST(InstrumentFile, WritesSortedQuotedLinesWithTheSettingsInForceAndReadsThemBa
 TEST(InstrumentFile, HandWrittenLinesReadLikeTheirQuotedForm) {
   const std::string text =
       "ASI, 47000, Instruments_B\\ASI.exe, y, 1.2.3.4, 45000, 1, 1\n"
-      "\"HSI\",\"47001\",\"Instruments_B\\HSI.exe\",\"Y\",\"1.2.3.4\",\"45000\",\"1\",\"2\",\"extra\"\r"
+      "\"HSI\",\"47001\",\"Instruments_B\\HSI.exe\",\"Y\",\"1.2.3.4\",\"45000\",\"1\",\"2\","
+      "\"extra\"\r"
       "Map,App,/usr/bin/map,Y,,,,";
   InstrumentList list;
   std::string problem;
@@ -122,9 +120,9 @@ TEST(InstrumentFile, ShortLinesAndMissingFilesAreReportedWithTheirPlace) {
     std::string problem;
   };
   const std::string good = R"("A","1","p","Y","g","p","1","1")";
-  for (const Case& c : {Case{good + "\r\n" + good + "\r\n\"B\",\"1\"\r\n" + good, 2, "line 3"},
-                        Case{good + "\r\n\r\n" + good + "\r\n", 1, "line 2"},
-                        Case{"a,b,c,d,e,f,", 0, "line 1"}}) {
+  for (const Case& c :
+       {Case{good + "\r\n" + good + "\r\n\"B\",\"1\"\r\n" + good, 2, "line 3"},
+        Case{good + "\r\n\r\n" + good + "\r\n", 1, "line 2"}, Case{"a,b,c,d,e,f,", 0, "line 1"}}) {
     InstrumentList list;
     std::string problem;
     EXPECT_FALSE(parseInstrumentText(c.text, "/d/Panel_A/A.cfg", list, problem));
@@ -146,7 +144,8 @@ TEST(InstrumentFile, ShortLinesAndMissingFilesAreReportedWithTheirPlace) {
 
 TEST(InstrumentFile, ReadsTextMadeInTheWindowsCodePage) {
   TempDir dir;
-  const std::string path = dir.write("A.cfg", "\"H\xF6he\",\"47000\",\"p\",\"Y\",\"g\",\"p\",\"1\",\"1\"\r\n");
+  const std::string path =
+      dir.write("A.cfg", "\"H\xF6he\",\"47000\",\"p\",\"Y\",\"g\",\"p\",\"1\",\"1\"\r\n");
   InstrumentList list;
   std::string problem;
   ASSERT_TRUE(readInstrumentFile(path, list, problem)) << problem;
@@ -155,10 +154,10 @@ TEST(InstrumentFile, ReadsTextMadeInTheWindowsCodePage) {
 
 TEST(InstrumentFile, EachLineIsDecodedOnItsOwnAndAByteOrderMarkIsSkipped) {
   TempDir dir;
-  const std::string path = dir.write(
-      "A.cfg",
-      "\xEF\xBB\xBF\"Caf\xC3\xA9\",\"47000\",\"p\",\"Y\",\"g\",\"p\",\"1\",\"1\"\r\n"
-      "\"H\xF6he\",\"47001\",\"p\",\"Y\",\"g\",\"p\",\"1\",\"1\"\r\n");
+  const std::string path =
+      dir.write("A.cfg",
+                "\xEF\xBB\xBF\"Caf\xC3\xA9\",\"47000\",\"p\",\"Y\",\"g\",\"p\",\"1\",\"1\"\r\n"
+                "\"H\xF6he\",\"47001\",\"p\",\"Y\",\"g\",\"p\",\"1\",\"1\"\r\n");
   InstrumentList list;
   std::string problem;
   ASSERT_TRUE(readInstrumentFile(path, list, problem)) << problem;
@@ -196,25 +195,29 @@ TEST(InstrumentFile, SaveCreatesThePanelFolderButNeverTheDataFolder) {
     saveInstrumentFile(data, "A", list, "g", "p");
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + joinPath(joinPath(data, "Panel_A"), "A.cfg"));
+    EXPECT_EQ(std::string(e.what()),
+              "Unable to write to " + joinPath(joinPath(data, "Panel_A"), "A.cfg"));
   }
   EXPECT_FALSE(std::filesystem::exists(data));
 
   std::filesystem::create_directory(data);
   saveInstrumentFile(data, "A", list, "g", "p");
-  EXPECT_EQ(home.read("Data/Panel_A/A.cfg"), R"("ASI","47000","p","Y","g","p","2","3")" "\r\n");
+  EXPECT_EQ(home.read("Data/Panel_A/A.cfg"), R"("ASI","47000","p","Y","g","p","2","3")"
+                                             "\r\n");
   // Saving again replaces the file whole and leaves nothing else behind.
   list.clear();
   saveInstrumentFile(data, "A", list, "g", "p");
   EXPECT_EQ(home.read("Data/Panel_A/A.cfg"), "");
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(data + "/Panel_A")) ++entries;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(data + "/Panel_A"))
+    ++entries;
   EXPECT_EQ(entries, 1u);
 }
 
 TEST(InstrumentFile, ReadOnlyListIsNotReplaced) {
   TempDir home;
-  const std::string old = R"("Old","47000","p","Y","g","p","1","1")" "\r\n";
+  const std::string old = R"("Old","47000","p","Y","g","p","1","1")"
+                          "\r\n";
   const std::string path = home.write("Panel_A/A.cfg", old);
   std::filesystem::permissions(path, std::filesystem::perms::owner_read);
   InstrumentList list;
@@ -223,7 +226,8 @@ TEST(InstrumentFile, ReadOnlyListIsNotReplaced) {
     saveInstrumentFile(home.str(), "A", list, "g", "p");
     ADD_FAILURE() << "read-only list replaced";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + joinPath(joinPath(home.str(), "Panel_A"), "A.cfg"));
+    EXPECT_EQ(std::string(e.what()),
+              "Unable to write to " + joinPath(joinPath(home.str(), "Panel_A"), "A.cfg"));
   }
   EXPECT_EQ(home.read("Panel_A/A.cfg"), old);
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
@@ -252,9 +256,22 @@ TEST(InstrumentList, SortsCaptionsByWordOrderWhateverTheOrderAdded) {
 // Reading sorts once at the end; the order must be the one the list had when every row
 // read was added and sorted on its own, equal captions in the order of the file.
 TEST(InstrumentFile, ReadingSortsOnceIntoTheOrderOfAddingRowByRow) {
-  const std::vector<std::string> captions = {"ASI",   "asi",   "ASI",    "Altimeter", "\xC3\x89" "cho",
-                                             "Echo",  "echo",  "ASI 2",  "ASI 10",    "",
-                                             "Zulu",  " ASI",  "A-SI",   "asi",       "Map"};
+  const std::vector<std::string> captions = {"ASI",
+                                             "asi",
+                                             "ASI",
+                                             "Altimeter",
+                                             "\xC3\x89"
+                                             "cho",
+                                             "Echo",
+                                             "echo",
+                                             "ASI 2",
+                                             "ASI 10",
+                                             "",
+                                             "Zulu",
+                                             " ASI",
+                                             "A-SI",
+                                             "asi",
+                                             "Map"};
   std::vector<InstrumentRow> file;
   // Shuffled with a fixed step so equal captions meet in many places; the path tells equal
   // rows apart.
@@ -265,7 +282,8 @@ TEST(InstrumentFile, ReadingSortsOnceIntoTheOrderOfAddingRowByRow) {
     file.push_back(r);
   }
   for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{15}, file.size()}) {
-    const std::vector<InstrumentRow> rows(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(count));
+    const std::vector<InstrumentRow> rows(file.begin(),
+                                          file.begin() + static_cast<std::ptrdiff_t>(count));
     InstrumentList byRow;
     std::string text;
     for (const InstrumentRow& r : rows) {
@@ -325,7 +343,8 @@ TEST(CheckInstrumentFiles, FoldsPortsAboveTheBaseIntoItAndSkipsNonNumbers) {
                                    {"e", "47100", "47100"}, {"f", "", ""},
                                    {"g", "abc", "abc"},     {"h", "47050", "47000"}};
   InstrumentList list;
-  for (const auto& c : cases) list.add(instrument(c.caption, c.port, "Instruments_Brantic\\P@HSI.exe"));
+  for (const auto& c : cases)
+    list.add(instrument(c.caption, c.port, "Instruments_Brantic\\P@HSI.exe"));
   list.add(application("i", "x", "", true));
   ScriptedUi ui;
   CheckInstrumentFiles(cat.appPath, list, ui);

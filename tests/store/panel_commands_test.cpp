@@ -108,7 +108,8 @@ TEST(LoadPanel, ListsThePanelFoldersAndAFileThatLooksLikeOneInCaptionOrder) {
   f.answerLoad(std::nullopt, ModalResult::Cancel, &listed);
   f.m->execute("aLoadPanel");
   // Letter case does not split the list as a byte order would.
-  EXPECT_EQ(listed, (std::vector<std::string>{"A", "alpha", "B", std::string(99, 'L'), "Notes.txt"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"A", "alpha", "B", std::string(99, 'L'), "Notes.txt"}));
   EXPECT_EQ(f.ui.modalForms, (std::vector<std::string>{"frmSelPanel"}));
 }
 
@@ -140,7 +141,8 @@ TEST_P(LoadPanelOutcome, LeavesTheWindowInLineWithWhatWasChosen) {
   f.answerLoad(c.pick, c.result);
   if (!c.message.empty()) {
     std::string text = c.message;
-    if (const auto at = text.find("{data}"); at != std::string::npos) text.replace(at, 6, f.dataFolder());
+    if (const auto at = text.find("{data}"); at != std::string::npos)
+      text.replace(at, 6, f.dataFolder());
     f.ui.expectMessage(text);
   }
   f.m->execute("aLoadPanel");
@@ -166,12 +168,23 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LoadPanelOutcome,
     ::testing::Values(
         LoadCase{"stored", "B", ModalResult::OK, "", "B", {"alpha", "Zulu"}, true},
-        LoadCase{"file", "Notes.txt", ModalResult::OK, missing("Notes.txt"), "", {"Old", "Unsaved"}, false},
+        LoadCase{"file",
+                 "Notes.txt",
+                 ModalResult::OK,
+                 missing("Notes.txt"),
+                 "",
+                 {"Old", "Unsaved"},
+                 false},
         LoadCase{"cancel", "B", ModalResult::Cancel, "", "A", {"Old", "Unsaved"}, true},
         LoadCase{"nothing", std::nullopt, ModalResult::OK, "", "A", {"Old", "Unsaved"}, true},
-        LoadCase{"damaged", "Bad", ModalResult::OK,
-                 "Instrument list file {data}/Panel_Bad/Bad.cfg is damaged: line 2 holds fewer than eight fields",
-                 "", {}, false}),
+        LoadCase{"damaged",
+                 "Bad",
+                 ModalResult::OK,
+                 "Instrument list file {data}/Panel_Bad/Bad.cfg is damaged: line 2 holds fewer "
+                 "than eight fields",
+                 "",
+                 {},
+                 false}),
     [](const auto& info) { return info.param.what; });
 
 TEST(LoadPanel, EmptyLineMakesTheListDamaged) {
@@ -206,12 +219,16 @@ TEST(PanelAtStart, HandEditedListLoadsRepairedAndClosesByteExact) {
   f.program.write("Instruments_Halvery/P@ASI.exe", "x");
   f.program.write("Instruments_Brantic/P@HSI.exe", "x");
   const fs::path p = fs::path(f.makePanel("Cessna 172"));
-  writeFile(p / "Cessna 172.cfg",
-            "\"Zulu Clock\",\"47000\",\"Instruments_Brantic\\P@HSI.exe\",\"Y\",\"224.11.5.62\",\"45000\",\"1\",\"2\"\r\n"
-            "ASI, 47012, Instruments_Brantic\\P@ASI.exe, Y, 224.1.1.1, 49000, 1.5, 1\r\n"
-            "\"moving map\",\"App\",\"/opt/map/map\",\"N\",\"--zoom 3,4 \"\"x\"\"\",\"\",\"\",\"\"\n");
+  writeFile(
+      p / "Cessna 172.cfg",
+      "\"Zulu "
+      "Clock\",\"47000\",\"Instruments_Brantic\\P@HSI.exe\",\"Y\",\"224.11.5.62\",\"45000\",\"1\","
+      "\"2\"\r\n"
+      "ASI, 47012, Instruments_Brantic\\P@ASI.exe, Y, 224.1.1.1, 49000, 1.5, 1\r\n"
+      "\"moving map\",\"App\",\"/opt/map/map\",\"N\",\"--zoom 3,4 \"\"x\"\"\",\"\",\"\",\"\"\n");
   f.home.write("Quorvane/Dexalune/vantrel.ini",
-               "[Config]\r\nLastPanelUsed=Cessna 172\r\nMulticastGroup=239.0.0.9\r\nFlightSimPort=49001\r\n");
+               "[Config]\r\nLastPanelUsed=Cessna "
+               "172\r\nMulticastGroup=239.0.0.9\r\nFlightSimPort=49001\r\n");
   TfrmMain& m = f.create();
   m.FormShow();
   EXPECT_EQ(m.CurrentPanel, "Cessna 172");
@@ -219,10 +236,14 @@ TEST(PanelAtStart, HandEditedListLoadsRepairedAndClosesByteExact) {
   EXPECT_EQ(captions(m), (std::vector<std::string>{"ASI", "moving map", "Zulu Clock"}));
   EXPECT_EQ(m.Instruments.rows()[0].SubItems[2], "224.1.1.1") << "shown as loaded";
   m.FormClose();
-  EXPECT_EQ(readFile(p / "Cessna 172.cfg"),
-            "\"ASI\",\"47000\",\"Instruments_Halvery\\P@ASI.exe\",\"Y\",\"239.0.0.9\",\"49001\",\"1.5\",\"1\"\r\n"
-            "\"moving map\",\"App\",\"/opt/map/map\",\"N\",\"--zoom 3,4 \"\"x\"\"\",\"\",\"\",\"\"\r\n"
-            "\"Zulu Clock\",\"47000\",\"Instruments_Brantic\\P@HSI.exe\",\"Y\",\"239.0.0.9\",\"49001\",\"1\",\"2\"\r\n");
+  EXPECT_EQ(
+      readFile(p / "Cessna 172.cfg"),
+      "\"ASI\",\"47000\",\"Instruments_Halvery\\P@ASI.exe\",\"Y\",\"239.0.0.9\",\"49001\",\"1.5\","
+      "\"1\"\r\n"
+      "\"moving map\",\"App\",\"/opt/map/map\",\"N\",\"--zoom 3,4 \"\"x\"\"\",\"\",\"\",\"\"\r\n"
+      "\"Zulu "
+      "Clock\",\"47000\",\"Instruments_Brantic\\P@HSI.exe\",\"Y\",\"239.0.0.9\",\"49001\",\"1\","
+      "\"2\"\r\n");
 }
 
 TEST(CopyPanel, CopiesEveryFileRenamingThePanelsOwnAndMakesTheCopyCurrent) {
@@ -270,7 +291,8 @@ struct Refusal {
 };
 
 TEST(CopyPanel, RefusalsChangeNothing) {
-  const std::string invalid = " - a panel name cannot contain \\ / : * ? \" < > | or end in a blank or dot";
+  const std::string invalid =
+      " - a panel name cannot contain \\ / : * ? \" < > | or end in a blank or dot";
   for (const Refusal& c :
        {Refusal{std::nullopt, ""}, Refusal{"", ""},
         Refusal{"C", "Panel C already exists! - Choose a different name"},
@@ -278,7 +300,8 @@ TEST(CopyPanel, RefusalsChangeNothing) {
         Refusal{"..", "Invalid panel name: .." + invalid},
         Refusal{"B.", "Invalid panel name: B." + invalid},
         // Load Panel would list it cut to 99 characters, under a name with no folder.
-        Refusal{std::string(100, 'x'), "Panel name too long - a panel name can have at most 99 characters"}}) {
+        Refusal{std::string(100, 'x'),
+                "Panel name too long - a panel name can have at most 99 characters"}}) {
     PanelsFixture f;
     f.panel("C", "");
     f.m->Instruments.add(f.row("Unsaved"));
@@ -311,8 +334,9 @@ TEST(CopyPanel, EmptyListAsksNothingAndMissingSourceLeavesNothing) {
 
 TEST(DeletePanel, YesRemovesTheFolderAndLeavesNoPanel) {
   PanelsFixture f;
-  writeFile(f.data() / "Panel_A" / "A.ini", "[Config]\r\nPanelMonitor=2\r\nShowBezels=0\r\nEnableLighting=1\r\n"
-                                            "ShowBackground=0\r\nNo_of_Screens=2\r\n");
+  writeFile(f.data() / "Panel_A" / "A.ini",
+            "[Config]\r\nPanelMonitor=2\r\nShowBezels=0\r\nEnableLighting=1\r\n"
+            "ShowBackground=0\r\nNo_of_Screens=2\r\n");
   f.m->Panel = {};
   ReadPanelFile(f.m->IniPath, "A", f.m->CurrentPanel, f.m->Panel);
   f.panel("B", "");
@@ -378,9 +402,10 @@ TEST(NewPanel, SavesTheLeftPanelAndCreatesAnEmptyCurrentOne) {
     return ModalResult::OK;
   });
   f.m->execute("aNewPanel");
-  EXPECT_EQ(f.cfg("A"), line("Old", "47000", kAsi) + line("Three", "47000", kAsi) +
-                            line("Two", "47000", kAsi));
-  EXPECT_EQ(entries(f.data() / "Panel_B"), (std::vector<std::string>{"B.cfg", "B.ini", "Scrimlay.ini"}));
+  EXPECT_EQ(f.cfg("A"),
+            line("Old", "47000", kAsi) + line("Three", "47000", kAsi) + line("Two", "47000", kAsi));
+  EXPECT_EQ(entries(f.data() / "Panel_B"),
+            (std::vector<std::string>{"B.cfg", "B.ini", "Scrimlay.ini"}));
   EXPECT_EQ(f.cfg("B"), "");
   EXPECT_EQ(f.m->CurrentPanel, "B");
   EXPECT_EQ(f.m->DocumentName, "B");
@@ -390,17 +415,24 @@ TEST(NewPanel, SavesTheLeftPanelAndCreatesAnEmptyCurrentOne) {
 }
 
 TEST(NewPanel, CancelUnchangedMarkerAndRefusedNamesCreateNothing) {
-  const std::string invalid = " - a panel name cannot contain \\ / : * ? \" < > | or end in a blank or dot";
+  const std::string invalid =
+      " - a panel name cannot contain \\ / : * ? \" < > | or end in a blank or dot";
   for (const Refusal& c :
        {Refusal{std::nullopt, ""}, Refusal{"[New Panel]", ""},
         Refusal{"A", "Panel A already exists! - Choose a different name"},
         Refusal{"", "The panel name is empty - Enter a name for the panel"},
         Refusal{"x:y", "Invalid panel name: x:y" + invalid},
-        Refusal{"Trailing ", "Invalid panel name: 'Trailing ' - a panel name cannot begin or end with a blank"},
-        Refusal{std::string(100, 'x'), "Panel name too long - a panel name can have at most 99 characters"},
+        Refusal{"Trailing ",
+                "Invalid panel name: 'Trailing ' - a panel name cannot begin or end with a blank"},
+        Refusal{std::string(100, 'x'),
+                "Panel name too long - a panel name can have at most 99 characters"},
         // 70 characters of three bytes each: listed whole, but more than a file name holds
         // with the panel's prefixes and the temporary name of a save.
-        Refusal{[] { std::string s; for (int i = 0; i < 70; ++i) s += "\u20AC"; return s; }(),
+        Refusal{[] {
+                  std::string s;
+                  for (int i = 0; i < 70; ++i) s += "\u20AC";
+                  return s;
+                }(),
                 "Panel name too long for the file system - Choose a shorter name"}}) {
     PanelsFixture f;
     writeFile(f.data() / "Panel_A" / "A.ini", "[Config]\r\nPanelMonitor=1\r\n");
@@ -462,7 +494,7 @@ namespace {
 // blanks, would make a second folder that looks like the first; New, Copy and Import
 // refuse it and change nothing.
 struct BlankCase {
-  std::string command;   // aNewPanel, aCopyPanel or aImport
+  std::string command;  // aNewPanel, aCopyPanel or aImport
   std::string name;
   std::string existing;  // a panel there beforehand, or empty
   std::string message;
@@ -472,7 +504,8 @@ std::string edgeBlank(const std::string& name) {
   return "Invalid panel name: '" + name + "' - a panel name cannot begin or end with a blank";
 }
 std::string onlyBlanks(const std::string& name, const std::string& other) {
-  return "Panel '" + name + "' differs from the panel '" + other + "' only by blanks - Choose a different name";
+  return "Panel '" + name + "' differs from the panel '" + other +
+         "' only by blanks - Choose a different name";
 }
 
 TEST(PanelNames, BlankAtEitherEndOrOnlyBlanksApartAreRefusedByNewCopyAndImport) {

@@ -11,7 +11,8 @@
 namespace vantrel::test {
 namespace {
 
-const std::string kRow = R"("ASI","47000","p","Y","g","p","1","1")" "\r\n";
+const std::string kRow = R"("ASI","47000","p","Y","g","p","1","1")"
+                         "\r\n";
 
 struct PanelFileCase {
   std::string what;
@@ -51,29 +52,68 @@ TEST_P(ReadPanelFileTable, FillsThePanelState) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadPanelFileTable,
     ::testing::Values(
-        PanelFileCase{"no file", "", "A", "0", 1, {0, -1, -1, -1}, {0, -1, -1, -1}, true, true, false},
-        PanelFileCase{"five monitors",
-                      "[Config]\r\nPanelName=A\r\nShowBackground=0\r\nPanelMonitor=2\r\nNo_of_Screens=5\r\n"
-                      "Screen_0_Height=1080\r\nScreen_0_Width=1920\r\nScreen_1_Height=1024\r\n"
-                      "Screen_1_Width=1280\r\nScreen_2_Height=768\r\nScreen_2_Width=1024\r\n"
-                      "Screen_3_Height=600\r\nScreen_3_Width=800\r\nScreen_4_Height=480\r\n"
-                      "Screen_4_Width=640\r\nShowBezels=0\r\nEnableLighting=1\r\n",
-                      "A", "2", 5, {1920, 1280, 1024, 800}, {1080, 1024, 768, 600}, false, false, true},
+        PanelFileCase{
+            "no file", "", "A", "0", 1, {0, -1, -1, -1}, {0, -1, -1, -1}, true, true, false},
+        PanelFileCase{
+            "five monitors",
+            "[Config]\r\nPanelName=A\r\nShowBackground=0\r\nPanelMonitor=2\r\nNo_of_Screens=5\r\n"
+            "Screen_0_Height=1080\r\nScreen_0_Width=1920\r\nScreen_1_Height=1024\r\n"
+            "Screen_1_Width=1280\r\nScreen_2_Height=768\r\nScreen_2_Width=1024\r\n"
+            "Screen_3_Height=600\r\nScreen_3_Width=800\r\nScreen_4_Height=480\r\n"
+            "Screen_4_Width=640\r\nShowBezels=0\r\nEnableLighting=1\r\n",
+            "A",
+            "2",
+            5,
+            {1920, 1280, 1024, 800},
+            {1080, 1024, 768, 600},
+            false,
+            false,
+            true},
         // The folder names the panel, whatever "PanelName" says.
         PanelFileCase{"words as flags and another name",
                       "[config]\r\npanelname=B\r\nShowBezels=false\r\nEnableLighting=true\r\n"
                       "ShowBackground=yes\r\n",
-                      "A", "0", 1, {0, -1, -1, -1}, {0, -1, -1, -1}, true, true, false},
+                      "A",
+                      "0",
+                      1,
+                      {0, -1, -1, -1},
+                      {0, -1, -1, -1},
+                      true,
+                      true,
+                      false},
         PanelFileCase{"a name and a monitor leading elsewhere",
                       "[Config]\r\nPanelName=..\\..\\x\r\nPanelMonitor=0\" \"-x\r\n",
-                      "A", "0", 1, {0, -1, -1, -1}, {0, -1, -1, -1}, true, true, false},
-        PanelFileCase{"a monitor before the first", "[Config]\r\nPanelMonitor=-1\r\n",
-                      "A", "-1", 1, {0, -1, -1, -1}, {0, -1, -1, -1}, true, true, false},
-        PanelFileCase{"saved on four, then on two",
-                      "[Config]\r\nNo_of_Screens=2\r\nScreen_0_Height=1\r\nScreen_0_Width=2\r\n"
-                      "Screen_1_Height=3\r\nScreen_1_Width=4\r\nScreen_2_Height=5\r\nScreen_2_Width=6\r\n"
-                      "Screen_3_Height=7\r\nScreen_3_Width=8\r\n",
-                      "A", "0", 2, {2, 4, -1, -1}, {1, 3, -1, -1}, true, true, false}),
+                      "A",
+                      "0",
+                      1,
+                      {0, -1, -1, -1},
+                      {0, -1, -1, -1},
+                      true,
+                      true,
+                      false},
+        PanelFileCase{"a monitor before the first",
+                      "[Config]\r\nPanelMonitor=-1\r\n",
+                      "A",
+                      "-1",
+                      1,
+                      {0, -1, -1, -1},
+                      {0, -1, -1, -1},
+                      true,
+                      true,
+                      false},
+        PanelFileCase{
+            "saved on four, then on two",
+            "[Config]\r\nNo_of_Screens=2\r\nScreen_0_Height=1\r\nScreen_0_Width=2\r\n"
+            "Screen_1_Height=3\r\nScreen_1_Width=4\r\nScreen_2_Height=5\r\nScreen_2_Width=6\r\n"
+            "Screen_3_Height=7\r\nScreen_3_Width=8\r\n",
+            "A",
+            "0",
+            2,
+            {2, 4, -1, -1},
+            {1, 3, -1, -1},
+            true,
+            true,
+            false}),
     [](const auto& info) {
       std::string n;
       for (char ch : info.param.what) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
@@ -128,7 +168,8 @@ TEST_P(OpenPanelLookup, FindsTheFolderAndItsList) {
   std::filesystem::create_directory(data.path() / "Elsewhere");
   data.write("Elsewhere/Elsewhere.cfg", kRow);
 #ifndef _WIN32  // a link needs a right Windows users lack by default
-  std::filesystem::create_directory_symlink(data.path() / "Elsewhere", data.path() / "Panel_Linked");
+  std::filesystem::create_directory_symlink(data.path() / "Elsewhere",
+                                            data.path() / "Panel_Linked");
 #endif
 
   InstrumentList list;
@@ -145,12 +186,9 @@ TEST_P(OpenPanelLookup, FindsTheFolderAndItsList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OpenPanelLookup,
-    ::testing::Values(Lookup{"Cessna", true, true, "Cessna 172"},
-                      Lookup{"cessna", true, false, ""},
-                      Lookup{"", true, false, ""},
-                      Lookup{"Panel_C", true, true, "Cessna 172"},
-                      Lookup{"_2", true, true, "MyPanel_2"},
-                      Lookup{"Baron", true, false, ""},
+    ::testing::Values(Lookup{"Cessna", true, true, "Cessna 172"}, Lookup{"cessna", true, false, ""},
+                      Lookup{"", true, false, ""}, Lookup{"Panel_C", true, true, "Cessna 172"},
+                      Lookup{"_2", true, true, "MyPanel_2"}, Lookup{"Baron", true, false, ""},
                       Lookup{"Linked", true, false, ""},
                       Lookup{"Cessna 172", false, true, "Cessna 172"},
                       Lookup{"Cessna", false, false, ""}));
@@ -188,9 +226,9 @@ TEST(OpenPanel, MissingOrDamagedListFailsWithAnEmptyList) {
 }
 
 TEST(PanelName, RefusesWhatAFolderNameCannotHold) {
-  for (const std::string& bad : std::vector<std::string>
-       {"", ".", "..", "a\\b", "a/b", "a:b", "a*", "a?", "a\"b", "a<b", "a>b", "a|b", "a\tb",
-        std::string("a\x01"), "a ", "a."})
+  for (const std::string& bad :
+       std::vector<std::string>{"", ".", "..", "a\\b", "a/b", "a:b", "a*", "a?", "a\"b", "a<b",
+                                "a>b", "a|b", "a\tb", std::string("a\x01"), "a ", "a."})
     EXPECT_FALSE(isValidPanelName(bad)) << bad;
   for (const std::string good : {"A", "Cessna 172", " lead", "a.b", "Höhe", "[New]"})
     EXPECT_TRUE(isValidPanelName(good)) << good;

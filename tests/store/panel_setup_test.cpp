@@ -256,8 +256,12 @@ std::string expectedPanelFile(const ModeCase& c) {
          "PanelName=A\r\n"
          "PanelBGImage=\r\n"
          "PanelBGColor=16744448\r\n"
-         "ShowBackground=" + c.showBackground + "\r\n"
-         "PanelMonitor=" + c.panelMonitor + "\r\n"
+         "ShowBackground=" +
+         c.showBackground +
+         "\r\n"
+         "PanelMonitor=" +
+         c.panelMonitor +
+         "\r\n"
          "No_of_Screens=2\r\n"
          "Screen_0_Height=1080\r\n"
          "Screen_0_Width=1920\r\n"
@@ -273,18 +277,29 @@ std::string expectedBackgroundFile(const ModeCase& c) {
          "ImageFileName=\r\n"
          "Color=$00FF8000\r\n"
          "FrameColor=clRed\r\n"
-         "Width=" + c.width + "\r\n"
-         "Height=" + c.height + "\r\n"
+         "Width=" +
+         c.width +
+         "\r\n"
+         "Height=" +
+         c.height +
+         "\r\n"
          "UseImageSize=0\r\n"
          "ShowFrame=1\r\n"
          "FrameWidth=3\r\n"
          "ShowGrid=1\r\n"
          "GridSpacing=25\r\n"
-         "SizeType=" + std::to_string(c.mode) + "\r\n"
-         "Monitor=" + c.monitor + "\r\n"
+         "SizeType=" +
+         std::to_string(c.mode) +
+         "\r\n"
+         "Monitor=" +
+         c.monitor +
+         "\r\n"
          "[Position]\r\n"
-         "Top=" + c.top + "\r\n"
-         "Left=" + c.left + "\r\n";
+         "Top=" +
+         c.top +
+         "\r\n"
+         "Left=" +
+         c.left + "\r\n";
 }
 
 TEST(WritePanelFiles, WritesBothFilesInKeyOrderForEachModeAndReadsThemBack) {
@@ -386,12 +401,14 @@ TEST(WritePanelFiles, OneWriteForEachFileGivesTheBytesOfKeyByKeyWrites) {
       {std::nullopt, std::nullopt},
       {"[Config]\r\nPanelName=A\r\nNo_of_Screens=4\r\nScreen_3_Width=800\r\n",
        "[Position]\r\nLeft=5\r\n[Settings]\r\nType=1\r\nImageFileName=x.png\r\n"},
-      {"[config]\nshowbezels=1\n\n[Extra]\nK=v\n", "\xEF\xBB\xBF[Settings]\rWidth=caf\xE9\r[Settings]\rHeight=1"},
+      {"[config]\nshowbezels=1\n\n[Extra]\nK=v\n",
+       "\xEF\xBB\xBF[Settings]\rWidth=caf\xE9\r[Settings]\rHeight=1"},
       {"; kept\r\n[Other]\r\nA=1", "[Settings]\r\n\r\n\r\n[Position]\r\nTop=9\r\n\r\n"},
   };
   for (const Files& c : cases)
     for (const int mode : {0, 1, 2, 3}) {
-      SCOPED_TRACE("mode " + std::to_string(mode) + " " + ::testing::PrintToString(c.panel.value_or("(none)")));
+      SCOPED_TRACE("mode " + std::to_string(mode) + " " +
+                   ::testing::PrintToString(c.panel.value_or("(none)")));
       SetupFixture one, all;
       for (SetupFixture* f : {&one, &all}) {
         f->folder("A");
@@ -446,11 +463,12 @@ TEST(WritePanelFiles, KeysASaveDoesNotWriteKeepTheirValues) {
   auto d = f.opened("A");
   f.save(*d, "A");
   const std::string ini = f.panelFile("A");
-  for (const char* line :
-       {"; hand-made\r\n[Config]\r\nPanelName=A\r\n", "No_of_Screens=2\r\n",
-        "Screen_0_Height=1080\r\nScreen_0_Width=1920\r\nScreen_1_Height=1024\r\nScreen_1_Width=1280\r\n",
-        "Screen_2_Height=768\r\nScreen_2_Width=1024\r\nScreen_3_Height=600\r\nScreen_3_Width=800\r\n",
-        "OwnKey=kept\r\n"})
+  for (const char* line : {"; hand-made\r\n[Config]\r\nPanelName=A\r\n", "No_of_Screens=2\r\n",
+                           "Screen_0_Height=1080\r\nScreen_0_Width=1920\r\nScreen_1_Height="
+                           "1024\r\nScreen_1_Width=1280\r\n",
+                           "Screen_2_Height=768\r\nScreen_2_Width=1024\r\nScreen_3_Height="
+                           "600\r\nScreen_3_Width=800\r\n",
+                           "OwnKey=kept\r\n"})
     EXPECT_NE(ini.find(line), std::string::npos) << line << "\nin:\n" << ini;
 }
 
@@ -655,7 +673,8 @@ TEST(EditPanel, ARefusedEntryWritesNothingAndReturnsToTheDialogAsTyped) {
     std::function<void(TfrmPanel&)> type, fix;
     std::string message;
   };
-  const std::string gone = (std::filesystem::temp_directory_path() / "no-such-dir" / "sky.png").string();
+  const std::string gone =
+      (std::filesystem::temp_directory_path() / "no-such-dir" / "sky.png").string();
   const std::vector<Case> cases = {
       {"Top no number",
        [](TfrmPanel& d) {
@@ -689,7 +708,8 @@ TEST(EditPanel, ARefusedEntryWritesNothingAndReturnsToTheDialogAsTyped) {
     EditFixture f;
     const auto folder = f.folder("A");
     const std::string ini = "[Config]\r\nPanelName=A\r\nPanelBGImage=ScrimlayImage.png\r\n";
-    const std::string bg = "[Settings]\r\nType=1\r\nImageFileName=ScrimlayImage.png\r\nSizeType=0\r\n";
+    const std::string bg =
+        "[Settings]\r\nType=1\r\nImageFileName=ScrimlayImage.png\r\nSizeType=0\r\n";
     writeFile(folder / "A.ini", ini);
     writeFile(folder / "Scrimlay.ini", bg);
     writeFile(folder / "ScrimlayImage.png", "the user's picture");

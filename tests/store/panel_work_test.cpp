@@ -56,7 +56,7 @@ TEST(WorkFolders, StartRemovesOnlyLeftoversOfOurNamingWhoseRunIsOver) {
       {"~Copy_1_" + kHex, true, false},  // a process that runs
 #endif
       {"~Import_" + kGonePid + "_fedcba9876543210", false, false},  // not a folder
-      {"~Import_" + kHex.substr(1), true, false},                    // not our naming
+      {"~Import_" + kHex.substr(1), true, false},                   // not our naming
       {"~Rename_" + kGonePid + "_" + kHex, true, false},
       {"~Copy_" + kGonePid + "_" + kHex + "0", true, false},
       {"Panel_~Copy_" + kGonePid + "_" + kHex, true, false},
@@ -106,7 +106,8 @@ TEST(WorkFolders, LinksAreNeverFollowedOutOfTheDataFolder) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(data / "Panel_B")));
   EXPECT_EQ(readFile(outside.path() / "keep" / "precious.txt"), "x");
   std::vector<std::string> remaining;
-  for (const auto& e : fs::directory_iterator(data)) remaining.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(data))
+    remaining.push_back(e.path().filename().string());
   EXPECT_EQ(remaining, std::vector<std::string>{"~Copy_" + kGonePid + "_" + kHex});
 }
 #endif
@@ -117,7 +118,8 @@ TEST(WorkFolders, RenameIntoPlaceNeverReplacesAPanel) {
   for (const bool empty : {true, false}) {
     TempDir data;
     const std::string iniPath = data.str();
-    put(data.path() / "Panel_S" / "S.cfg", "\"Row\",\"47000\",\"x\",\"Y\",\"g\",\"p\",\"1\",\"1\"\r\n");
+    put(data.path() / "Panel_S" / "S.cfg",
+        "\"Row\",\"47000\",\"x\",\"Y\",\"g\",\"p\",\"1\",\"1\"\r\n");
     auto appear = [&](const std::string& name) {
       fs::create_directories(data.path() / ("Panel_" + name));
       if (!empty) put(data.path() / ("Panel_" + name) / "theirs.txt", "theirs");

@@ -169,7 +169,8 @@ const std::vector<HostileCase>& hostileCases() {
        [](Machine& f) { return evil(f, kGoodRow, "PanelName=../../../victim\r\n"); }},
       {"PanelName absolute",
        [](Machine& f) { return evil(f, kGoodRow, "PanelName=" + f.victim.string() + "\r\n"); }},
-      {"PanelName with a drive", [](Machine& f) { return evil(f, kGoodRow, "PanelName=C:\\victim\r\n"); }},
+      {"PanelName with a drive",
+       [](Machine& f) { return evil(f, kGoodRow, "PanelName=C:\\victim\r\n"); }},
       {"imported PanelName with backslashes",
        [](Machine& f) { return imported(f, kGoodRow, "PanelName=..\\..\\..\\victim\r\n"); }},
       {"imported PanelName with slashes",
@@ -179,19 +180,32 @@ const std::vector<HostileCase>& hostileCases() {
       {"InstNo with slashes",
        [](Machine& f) { return evil(f, row("47000", kAsi, "1", "/../../../victim/victim")); }},
       {"imported InstNo",
-       [](Machine& f) { return imported(f, row("47000", kAsi, "1", "/../../../victim/victim"), ""); }},
-      {"InstNo with blanks and a quote", [](Machine& f) { return evil(f, row("47000", kAsi, "1", "1\"\" \"\"-x")); }},
+       [](Machine& f) {
+         return imported(f, row("47000", kAsi, "1", "/../../../victim/victim"), "");
+       }},
+      {"InstNo with blanks and a quote",
+       [](Machine& f) { return evil(f, row("47000", kAsi, "1", "1\"\" \"\"-x")); }},
       {"Path Name up and out with backslashes",
-       [](Machine& f) { return evil(f, row("47000", "..\\Quorvane\\victim\\tool.exe", "1", "1")); }},
+       [](Machine& f) {
+         return evil(f, row("47000", "..\\Quorvane\\victim\\tool.exe", "1", "1"));
+       }},
       {"Path Name up and out with slashes",
-       [](Machine& f) { return evil(f, row("47000", "Instruments_Brantic/../../tool.exe", "1", "1")); }},
+       [](Machine& f) {
+         return evil(f, row("47000", "Instruments_Brantic/../../tool.exe", "1", "1"));
+       }},
       {"Path Name absolute",
-       [](Machine& f) { return evil(f, row("47000", (f.victim / "tool.exe").string(), "1", "1")); }},
-      {"Path Name with a drive", [](Machine& f) { return evil(f, row("47000", "C:\\victim\\tool.exe", "1", "1")); }},
-      {"port with blanks", [](Machine& f) { return evil(f, row("47000 --evil x", kAsi, "1", "1")); }},
+       [](Machine& f) {
+         return evil(f, row("47000", (f.victim / "tool.exe").string(), "1", "1"));
+       }},
+      {"Path Name with a drive",
+       [](Machine& f) { return evil(f, row("47000", "C:\\victim\\tool.exe", "1", "1")); }},
+      {"port with blanks",
+       [](Machine& f) { return evil(f, row("47000 --evil x", kAsi, "1", "1")); }},
       {"empty port", [](Machine& f) { return evil(f, row("", kAsi, "1", "1")); }},
-      {"size with a quote", [](Machine& f) { return evil(f, row("47000", kAsi, "1\"\" \"\"--evil", "1")); }},
-      {"size ending in a backslash", [](Machine& f) { return evil(f, row("47000", kAsi, "1\\", "1")); }},
+      {"size with a quote",
+       [](Machine& f) { return evil(f, row("47000", kAsi, "1\"\" \"\"--evil", "1")); }},
+      {"size ending in a backslash",
+       [](Machine& f) { return evil(f, row("47000", kAsi, "1\\", "1")); }},
       {"PanelMonitor with a quote",
        [](Machine& f) { return evil(f, kGoodRow, "PanelMonitor=0\" \"--evil\r\n"); }},
       {"picture name leading out",
@@ -210,7 +224,8 @@ const std::vector<HostileCase>& hostileCases() {
                       "[Config]\r\nLastPanelUsed=..\\..\\..\\victim\\victim\r\n");
          return std::string();
        }},
-      {"panel name on the command line", [](Machine&) { return std::string("../../../victim/victim"); }},
+      {"panel name on the command line",
+       [](Machine&) { return std::string("../../../victim/victim"); }},
       {"links to files outside",
        [](Machine& f) {
          evil(f, row("47000", kAsi, "1", "1"), "PanelName=Evil\r\n");

@@ -188,7 +188,8 @@ TEST(Stress, FloodOfDatagramsCarriesOutTheValidCommandsInOrder) {
     if (effect) expected.push_back(*effect);
     ASSERT_EQ(network.sendMulticast(kGroup, kPort, bytes), "") << "datagram " << seq;
     bytesSent += bytes.size();
-    ASSERT_TRUE(receivedAtLeast(seq + 1 - kInFlight)) << "datagram " << seq << " (seed " << seed << ")";
+    ASSERT_TRUE(receivedAtLeast(seq + 1 - kInFlight))
+        << "datagram " << seq << " (seed " << seed << ")";
     f.ui.runPending();
     // The fake platform's records grow with every Start; they are no part of the program.
     f.platform.log.clear();
@@ -206,7 +207,8 @@ TEST(Stress, FloodOfDatagramsCarriesOutTheValidCommandsInOrder) {
 
   ASSERT_EQ(seen.size(), expected.size()) << "seed " << seed;
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    ASSERT_EQ(seen[i].documentName, expected[i].documentName) << "command " << i << " (seed " << seed << ")";
+    ASSERT_EQ(seen[i].documentName, expected[i].documentName)
+        << "command " << i << " (seed " << seed << ")";
     ASSERT_EQ(seen[i].running, expected[i].running) << "command " << i << " (seed " << seed << ")";
   }
   EXPECT_FALSE(f.m.CloseRequested) << "a Kill got through";

@@ -111,7 +111,8 @@ TEST(Stress, EveryFileIsWholeAfterKillsDuringSaves) {
                       settingsBytes = readFile(settings);
     auto bad = [&](const char* which, bool whole) {
       if (whole) return;
-      if (++badFiles <= 5) ADD_FAILURE() << which << " not whole after kill " << kills << " (seed " << seed << ")";
+      if (++badFiles <= 5)
+        ADD_FAILURE() << which << " not whole after kill " << kills << " (seed " << seed << ")";
     };
     bad("instrument list", list == versions.list[0] || list == versions.list[1]);
     bad("panel file", panel == versions.panel[0] || panel == versions.panel[1]);

@@ -41,20 +41,26 @@ const std::string kSource = "Src";
 std::map<std::string, std::string> sourceFiles() {
   std::string list;
   for (int i = 1; i <= 12; ++i)
-    list += "\"Gauge " + std::to_string(i) + "\",\"47000\",\"Instruments_Brantic\\P@ASI.exe\",\"Y\","
-            "\"224.11.5.62\",\"45000\",\"1\",\"" + std::to_string(i) + "\"\r\n";
+    list += "\"Gauge " + std::to_string(i) +
+            "\",\"47000\",\"Instruments_Brantic\\P@ASI.exe\",\"Y\","
+            "\"224.11.5.62\",\"45000\",\"1\",\"" +
+            std::to_string(i) + "\"\r\n";
   std::mt19937 random(7);
   std::string picture(512 * 1024, '\0');
   for (char& c : picture) c = static_cast<char>(random());
   std::map<std::string, std::string> files = {
       {kSource + ".cfg", list},
-      {kSource + ".ini", "[Config]\r\nPanelName=" + kSource + "\r\nPanelBGImage=ScrimlayImage.png\r\n"
-                         "ShowBackground=1\r\nNo_of_Screens=1\r\nScreen_0_Height=1080\r\n"
-                         "Screen_0_Width=1920\r\nShowBezels=1\r\nEnableLighting=0\r\n"},
-      {"Scrimlay.ini", "[Settings]\r\nType=1\r\nImageFileName=ScrimlayImage.png\r\n[Position]\r\nTop=0\r\nLeft=0\r\n"},
+      {kSource + ".ini", "[Config]\r\nPanelName=" + kSource +
+                             "\r\nPanelBGImage=ScrimlayImage.png\r\n"
+                             "ShowBackground=1\r\nNo_of_Screens=1\r\nScreen_0_Height=1080\r\n"
+                             "Screen_0_Width=1920\r\nShowBezels=1\r\nEnableLighting=0\r\n"},
+      {"Scrimlay.ini",
+       "[Settings]\r\nType=1\r\nImageFileName=ScrimlayImage.png\r\n[Position]\r\nTop=0\r\nLeft="
+       "0\r\n"},
       {"ScrimlayImage.png", picture}};
   for (int i = 1; i <= 6; ++i)
-    files["P@ASI_" + std::to_string(i) + ".ini"] = "[Position]\r\nX=" + std::to_string(i * 10) + "\r\n";
+    files["P@ASI_" + std::to_string(i) + ".ini"] =
+        "[Position]\r\nX=" + std::to_string(i * 10) + "\r\n";
   return files;
 }
 
@@ -152,9 +158,12 @@ TEST(Stress, ListedPanelsAreWholeAfterKillsDuringPanelCommands) {
   const fs::path calibration = archive.parent_path() / "Calibration.vnx";
   fs::copy_file(archive, calibration);
   long long longest = 0;
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"new", "Calibration"}, {"delete", "Calibration"}, {"copy", kSource, "Calibration"},
-           {"delete", "Calibration"}, {"import", calibration.string()}, {"delete", "Calibration"}})
+  for (const auto& args : std::vector<std::vector<std::string>>{{"new", "Calibration"},
+                                                                {"delete", "Calibration"},
+                                                                {"copy", kSource, "Calibration"},
+                                                                {"delete", "Calibration"},
+                                                                {"import", calibration.string()},
+                                                                {"delete", "Calibration"}})
     longest = std::max(longest, static_cast<long long>(runWhole(args)));
   fs::remove(calibration);
   ASSERT_FALSE(fs::exists(data / "Panel_Calibration"));
@@ -165,7 +174,8 @@ TEST(Stress, ListedPanelsAreWholeAfterKillsDuringPanelCommands) {
   std::uniform_int_distribution<int> delayUs(0, spanUs);
   const int wanted = 250;
   const auto deadline = Clock::now() + std::chrono::seconds(60);
-  int kills = 0, finished = 0, tornPanels = 0, strayEntries = 0, killsLeavingWork = 0, sourceHurt = 0;
+  int kills = 0, finished = 0, tornPanels = 0, strayEntries = 0, killsLeavingWork = 0,
+      sourceHurt = 0;
   std::map<std::string, int> madeBy;  // first letter of a panel -> times it was seen whole
   for (int round = 0; kills < wanted && Clock::now() < deadline; ++round) {
     TListBox listed;
@@ -178,7 +188,8 @@ TEST(Stress, ListedPanelsAreWholeAfterKillsDuringPanelCommands) {
     const int op = others.size() > 6 ? 2 : static_cast<int>(random() % 4);
     std::vector<std::string> args;
     fs::path importFile;
-    const std::string name = std::string("NCDI").substr(static_cast<std::size_t>(op), 1) + std::to_string(round);
+    const std::string name =
+        std::string("NCDI").substr(static_cast<std::size_t>(op), 1) + std::to_string(round);
     if (op == 0) args = {"new", name};
     if (op == 1) args = {"copy", kSource, name};
     if (op == 2) {
@@ -202,7 +213,8 @@ TEST(Stress, ListedPanelsAreWholeAfterKillsDuringPanelCommands) {
     if (!importFile.empty()) fs::remove(importFile);
 
     auto bad = [&](int& counter, const std::string& what) {
-      if (++counter <= 5) ADD_FAILURE() << what << " after kill " << kills << " (seed " << seed << ")";
+      if (++counter <= 5)
+        ADD_FAILURE() << what << " after kill " << kills << " (seed " << seed << ")";
     };
     if (folderFiles(data / ("Panel_" + kSource)) != source) bad(sourceHurt, "source panel changed");
     ListPanels(iniPath, "Panel_*", listed);
@@ -214,13 +226,16 @@ TEST(Stress, ListedPanelsAreWholeAfterKillsDuringPanelCommands) {
         if (p[0] == 'N') whole = newPanelWhole(folder, p);
         if (p[0] == 'C' || p[0] == 'I') whole = folderFiles(folder) == copiedFiles(source, p);
       }
-      if (!whole) bad(tornPanels, "panel " + p + " torn");
-      else ++madeBy[p.substr(0, 1)];
+      if (!whole)
+        bad(tornPanels, "panel " + p + " torn");
+      else
+        ++madeBy[p.substr(0, 1)];
     }
     // Nothing else appears in the data folder but work folders, which no list shows.
     for (const std::string& e : listEntries(iniPath, "*")) {
       std::int64_t owner = 0;
-      if (e.rfind("Panel_", 0) != 0 && !isWorkFolderName(e, owner)) bad(strayEntries, "stray entry " + e);
+      if (e.rfind("Panel_", 0) != 0 && !isWorkFolderName(e, owner))
+        bad(strayEntries, "stray entry " + e);
     }
     killsLeavingWork += !leftWorkFolders(iniPath).empty();
   }
@@ -244,9 +259,10 @@ TEST(Stress, ListedPanelsAreWholeAfterKillsDuringPanelCommands) {
 
   std::cout << "kills " << kills << ", commands finished before the kill " << finished
             << ", kills leaving a work folder " << killsLeavingWork << ", work folders at the end "
-            << leftBefore.size() << ", torn panels " << tornPanels << ", whole panels seen after kills (new/copy/import) "
-            << madeBy["N"] << "/" << madeBy["C"] << "/" << madeBy["I"]
-            << ", longest whole command " << longest / 1000.0 << " ms (seed " << seed << ")" << std::endl;
+            << leftBefore.size() << ", torn panels " << tornPanels
+            << ", whole panels seen after kills (new/copy/import) " << madeBy["N"] << "/"
+            << madeBy["C"] << "/" << madeBy["I"] << ", longest whole command " << longest / 1000.0
+            << " ms (seed " << seed << ")" << std::endl;
   ::testing::Test::RecordProperty("kills", kills);
   ::testing::Test::RecordProperty("torn_panels", tornPanels);
   ::testing::Test::RecordProperty("kills_leaving_work", killsLeavingWork);

@@ -76,8 +76,9 @@ TEST(Stress, StartAndStopSoakLeavesNoProcessZombieOrDescriptor) {
     InstrumentRow r;
     r.Checked = true;
     r.Caption = "Idle " + std::to_string(10 + i);
-    r.SubItems = {std::to_string(47000 + i), "Instruments_Brantic\\P@Idle.exe", "224.11.5.62",
-                  "45000", "1", std::to_string(i + 1)};
+    r.SubItems = {
+        std::to_string(47000 + i), "Instruments_Brantic\\P@Idle.exe", "224.11.5.62", "45000", "1",
+        std::to_string(i + 1)};
     m.Instruments.add(r);
   }
 
@@ -126,8 +127,7 @@ TEST(Stress, StartAndStopSoakLeavesNoProcessZombieOrDescriptor) {
     mostChildren = std::max(mostChildren, children);
     ASSERT_LE(children, static_cast<std::size_t>(kInstruments)) << "cycle " << cycle;
   }
-  const double seconds =
-      std::chrono::duration<double>(Clock::now() - started).count();
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
 
   ASSERT_TRUE(reapAll()) << testing::childrenOf(getpid()).size() << " children left";
   const std::size_t fdsAfter = openDescriptors();
@@ -139,9 +139,9 @@ TEST(Stress, StartAndStopSoakLeavesNoProcessZombieOrDescriptor) {
 
   std::cout << "cycles " << kCycles << " of " << kInstruments << " instruments in " << seconds
             << " s (Start " << startMs / kCycles << " ms, Stop " << stopMs / kCycles
-            << " ms on average); children after the last Stop 0 (most between cycles " << mostChildren
-            << "); descriptors " << fdsBefore << " -> " << fdsAfter << "; RSS " << rssBefore
-            << " kB -> " << rssAfter << " kB" << std::endl;
+            << " ms on average); children after the last Stop 0 (most between cycles "
+            << mostChildren << "); descriptors " << fdsBefore << " -> " << fdsAfter << "; RSS "
+            << rssBefore << " kB -> " << rssAfter << " kB" << std::endl;
   ::testing::Test::RecordProperty("cycles", kCycles);
   ::testing::Test::RecordProperty("rss_growth_kb", static_cast<int>(rssAfter - rssBefore));
 }

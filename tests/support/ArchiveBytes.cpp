@@ -39,9 +39,10 @@ std::vector<RawRecord> rawRecords(const std::string& archive) {
 std::string zInflate(const std::string& data, std::size_t size) {
   std::string out(size, '\0');
   uLongf len = static_cast<uLongf>(size);
-  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &len,
-                       reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())),
-            Z_OK);
+  EXPECT_EQ(
+      uncompress(reinterpret_cast<Bytef*>(out.data()), &len,
+                 reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())),
+      Z_OK);
   out.resize(len);
   return out;
 }
@@ -50,8 +51,8 @@ std::string zDeflate(const std::string& bytes) {
   std::string out(compressBound(static_cast<uLong>(bytes.size())), '\0');
   uLongf len = static_cast<uLongf>(out.size());
   EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &len,
-                      reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
-                      Z_DEFAULT_COMPRESSION),
+                      reinterpret_cast<const Bytef*>(bytes.data()),
+                      static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION),
             Z_OK);
   out.resize(len);
   return out;
@@ -73,7 +74,8 @@ std::string rawRecord(const std::string& folder, const std::string& name, std::u
   return r + data;
 }
 
-std::string goodRecord(const std::string& folder, const std::string& name, const std::string& bytes) {
+std::string goodRecord(const std::string& folder, const std::string& name,
+                       const std::string& bytes) {
   return rawRecord(folder, name, static_cast<std::uint32_t>(bytes.size()), zDeflate(bytes));
 }
 

@@ -26,7 +26,8 @@ void put32(std::string& out, std::uint32_t v);
 std::string rawRecord(const std::string& folder, const std::string& name, std::uint32_t size,
                       const std::string& data, std::optional<std::uint32_t> compressed = {});
 // A sound record of bytes.
-std::string goodRecord(const std::string& folder, const std::string& name, const std::string& bytes);
+std::string goodRecord(const std::string& folder, const std::string& name,
+                       const std::string& bytes);
 // Every file and folder below root with its bytes ("<folder>" for a folder).
 std::map<std::string, std::string> snapshot(const std::filesystem::path& root);
 

@@ -171,7 +171,7 @@ void FakePlatform::deliverDatagram(const std::string& bytes) {
 }
 
 std::unique_ptr<MulticastReceiver> FakePlatform::openMulticastReceiver(const std::string& group,
-                                                                      int port, int bufferSize) {
+                                                                       int port, int bufferSize) {
   multicastOpens.push_back({group, port, bufferSize});
   log.push_back("join " + group + ":" + std::to_string(port));
   if (multicastOpenFails) return nullptr;

@@ -58,8 +58,7 @@ bool inPrivateNetwork(const std::string& setUp, bool loopbackOnly) {
     return true;
   }
 
-  const std::string probe =
-      std::string("unshare -n sh -c ") + quoted(kSetUp) + " >/dev/null 2>&1";
+  const std::string probe = std::string("unshare -n sh -c ") + quoted(kSetUp) + " >/dev/null 2>&1";
   if (std::system(probe.c_str()) != 0) {
     skip();
     return false;

@@ -4,12 +4,11 @@
 
 #include <chrono>
 
-
 namespace vantrel::test {
 
 namespace {
 const char* kindName(int k) {
-  static const char* names[] = {"message box", "input box", "open dialog",
+  static const char* names[] = {"message box", "input box",      "open dialog",
                                 "save dialog", "colour chooser", "modal form"};
   return names[k];
 }
@@ -22,11 +21,11 @@ void ScriptedUi::expectMessage(const std::string& text, ModalResult answer) {
 }
 void ScriptedUi::expectMessage(const std::string& text, ModalResult answer,
                                std::function<void()> whileShown) {
-  script_.push_back({Kind::Message, text, answer, {}, {},
-                     [whileShown = std::move(whileShown)](TForm&) {
-                       whileShown();
-                       return ModalResult::None;
-                     }});
+  script_.push_back(
+      {Kind::Message, text, answer, {}, {}, [whileShown = std::move(whileShown)](TForm&) {
+         whileShown();
+         return ModalResult::None;
+       }});
 }
 void ScriptedUi::expectInput(std::optional<std::string> answer) {
   script_.push_back({Kind::Input, "", ModalResult::OK, std::move(answer), {}, {}});

@@ -29,8 +29,7 @@ class ScriptedUi : public Ui {
   // The next prompt is a message box with exactly this text; answer it.
   void expectMessage(const std::string& text, ModalResult answer = ModalResult::OK);
   // The same, and whileShown runs while the box is open (as an event loop would).
-  void expectMessage(const std::string& text, ModalResult answer,
-                     std::function<void()> whileShown);
+  void expectMessage(const std::string& text, ModalResult answer, std::function<void()> whileShown);
   // nullopt answers Cancel.
   void expectInput(std::optional<std::string> answer);
   void expectOpenFile(std::optional<std::string> path);
@@ -60,8 +59,7 @@ class ScriptedUi : public Ui {
 
   ModalResult messageBox(MsgType type, const std::string& text, MsgButtons buttons,
                          ModalResult defaultButton) override;
-  bool inputBox(const std::string& caption, const std::string& prompt,
-                std::string& value) override;
+  bool inputBox(const std::string& caption, const std::string& prompt, std::string& value) override;
   bool openFileDialog(const FileDialogOptions& options, std::string& path) override;
   bool saveFileDialog(const FileDialogOptions& options, std::string& path) override;
   bool chooseColor(ColorChooser& chooser) override;

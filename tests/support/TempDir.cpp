@@ -12,7 +12,9 @@ namespace vantrel::test {
 namespace {
 
 // Names in the tests are UTF-8, on Windows too (where a plain string is the ANSI code page).
-std::filesystem::path utf8Path(const std::string& s) { return std::filesystem::path(std::u8string(s.begin(), s.end())); }
+std::filesystem::path utf8Path(const std::string& s) {
+  return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
 
 std::string utf8Name(const std::filesystem::path& p) {
   const std::u8string u8 = p.u8string();
@@ -37,7 +39,9 @@ TempDir::~TempDir() {
 
 std::string TempDir::str() const { return utf8Name(path_); }
 
-std::string TempDir::file(const std::string& relative) const { return utf8Name(path_ / utf8Path(relative)); }
+std::string TempDir::file(const std::string& relative) const {
+  return utf8Name(path_ / utf8Path(relative));
+}
 
 std::string TempDir::write(const std::string& relative, const std::string& bytes) const {
   const auto p = path_ / utf8Path(relative);
@@ -46,7 +50,9 @@ std::string TempDir::write(const std::string& relative, const std::string& bytes
   return utf8Name(p);
 }
 
-std::string TempDir::read(const std::string& relative) const { return readFile(path_ / utf8Path(relative)); }
+std::string TempDir::read(const std::string& relative) const {
+  return readFile(path_ / utf8Path(relative));
+}
 
 bool TempDir::exists(const std::string& relative) const {
   return std::filesystem::exists(path_ / utf8Path(relative));

@@ -27,7 +27,8 @@ struct ToolRun {
 ToolRun runPanelTool(const std::wstring& arguments, const fs::path& appData) {
   ToolRun run;
   Win32Platform platform;
-  const fs::path exe = fs::path(win32::widen(platform.executablePath())).parent_path() / "vantrel-panel.exe";
+  const fs::path exe =
+      fs::path(win32::widen(platform.executablePath())).parent_path() / "vantrel-panel.exe";
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
@@ -47,7 +48,8 @@ ToolRun runPanelTool(const std::wstring& arguments, const fs::path& appData) {
   if (started) {
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) run.out.append(buffer, got);
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      run.out.append(buffer, got);
     WaitForSingleObject(pi.hProcess, 30000);
     GetExitCodeProcess(pi.hProcess, &run.exitCode);
     CloseHandle(pi.hProcess);

@@ -44,7 +44,8 @@ TEST(Win32Multicast, BadAddressesAreRefused) {
   EXPECT_EQ(platform.openMulticastReceiver(kGroup, 70000, 16), nullptr);
   EXPECT_EQ(platform.sendMulticast("1.2.3", kPort, "x"), "'1.2.3' is not an IPv4 address");
   // The host's own addresses resolve without error; in the private network there may be none.
-  for (const std::string& a : platform.localIPv4Addresses()) EXPECT_NE(a.find('.'), std::string::npos) << a;
+  for (const std::string& a : platform.localIPv4Addresses())
+    EXPECT_NE(a.find('.'), std::string::npos) << a;
 }
 
 }  // namespace

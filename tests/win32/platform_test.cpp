@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 std::string helper(Win32Platform& platform, const std::string& name) {
   const std::string self = platform.executablePath();
   const fs::path exe = fs::path(std::u8string(self.begin(), self.end()));
-  const std::u8string u8 = (exe.parent_path().parent_path() / "test-helpers" / (name + ".exe")).u8string();
+  const std::u8string u8 =
+      (exe.parent_path().parent_path() / "test-helpers" / (name + ".exe")).u8string();
   return std::string(u8.begin(), u8.end());
 }
 
@@ -47,7 +48,8 @@ TEST(Win32Process, StartedProgramIsKnownUntilTerminated) {
   ASSERT_TRUE(id.has_value());
   EXPECT_EQ(static_cast<unsigned long>(id->pid), platform.pidOf(h));
   EXPECT_FALSE(id->startTime.empty());
-  EXPECT_TRUE(sameTextIgnoreCase(extractFileName(id->program), "idle_instrument.exe")) << id->program;
+  EXPECT_TRUE(sameTextIgnoreCase(extractFileName(id->program), "idle_instrument.exe"))
+      << id->program;
   EXPECT_TRUE(platform.isRunning(*id));
   ProcessIdentity other = *id;
   other.startTime += "1";
@@ -64,7 +66,8 @@ TEST(Win32Process, StartedProgramIsKnownUntilTerminated) {
 
 TEST(Win32Process, WhatCannotStartGivesNoHandle) {
   Win32Platform platform;
-  for (const std::string line : {"", "   ", "\"C:\\nowhere\\missing.exe\"", "C:\\nowhere\\missing.exe -x"})
+  for (const std::string line :
+       {"", "   ", "\"C:\\nowhere\\missing.exe\"", "C:\\nowhere\\missing.exe -x"})
     EXPECT_EQ(platform.createProcess(line), 0u) << line;
   EXPECT_FALSE(platform.terminateProcess(12345, 0));
   platform.closeProcess(12345);  // unknown: nothing happens
@@ -78,11 +81,14 @@ TEST(Win32Process, ArgumentsArriveAsTheCommandLineRulesSplitThem) {
   int n = 0;
   for (const std::string& line : {"\"" + program + "\" " + rest, "\"" + program + "\""}) {
     const std::string out = dir.file("args" + std::to_string(n++) + ".txt");
-    SetEnvironmentVariableW(L"VANTREL_ARGS_FILE", fs::path(std::u8string(out.begin(), out.end())).c_str());
+    SetEnvironmentVariableW(L"VANTREL_ARGS_FILE",
+                            fs::path(std::u8string(out.begin(), out.end())).c_str());
     const ProcessHandle h = platform.createProcess(line);
     SetEnvironmentVariableW(L"VANTREL_ARGS_FILE", nullptr);
     ASSERT_NE(h, 0u) << line;
-    EXPECT_TRUE(waitUntil([&] { return fs::exists(fs::path(std::u8string(out.begin(), out.end()))); })) << line;
+    EXPECT_TRUE(waitUntil([&] {
+      return fs::exists(fs::path(std::u8string(out.begin(), out.end())));
+    })) << line;
     EXPECT_TRUE(platform.terminateProcess(h, 0));
     platform.closeProcess(h);
 
@@ -123,12 +129,12 @@ struct CaptionCase {
 
 TEST(Win32Captions, LocaleOrderNotByteOrder) {
   const CaptionCase cases[] = {
-      {"alpha", "Bravo", -1},          // letters before case
+      {"alpha", "Bravo", -1},  // letters before case
       {"Bravo", "alpha", 1},
-      {"caf\xC3\xA9", "cafz", -1},     // an accented letter sorts with its letter
+      {"caf\xC3\xA9", "cafz", -1},  // an accented letter sorts with its letter
       {"\xC3\xA9t\xC3\xA9", "f", -1},
       {"Same", "Same", 0},
-      {"a", "A", -1},                  // case still counts
+      {"a", "A", -1},  // case still counts
   };
   for (const auto& c : cases) {
     EXPECT_EQ(compareCaptions(c.a, c.b), c.order) << c.a << " / " << c.b;
@@ -164,10 +170,12 @@ TEST(Win32Environment, VariablesAndTheProgramsPlace) {
   SetEnvironmentVariableW(L"VANTREL_TEST_VALUE", L"");
   EXPECT_EQ(platform.environment("VANTREL_TEST_VALUE"), std::optional<std::string>(""));
   SetEnvironmentVariableW(L"VANTREL_TEST_VALUE", L"Caf\u00e9 \u20ac");
-  EXPECT_EQ(platform.environment("VANTREL_TEST_VALUE"), std::optional<std::string>("Caf\xC3\xA9 \xE2\x82\xAC"));
+  EXPECT_EQ(platform.environment("VANTREL_TEST_VALUE"),
+            std::optional<std::string>("Caf\xC3\xA9 \xE2\x82\xAC"));
   const std::wstring longValue(5000, L'x');
   SetEnvironmentVariableW(L"VANTREL_TEST_VALUE", longValue.c_str());
-  EXPECT_EQ(platform.environment("VANTREL_TEST_VALUE"), std::optional<std::string>(std::string(5000, 'x')));
+  EXPECT_EQ(platform.environment("VANTREL_TEST_VALUE"),
+            std::optional<std::string>(std::string(5000, 'x')));
   SetEnvironmentVariableW(L"VANTREL_TEST_VALUE", nullptr);
 
   wchar_t saved[4096] = {};
@@ -193,7 +201,8 @@ TEST(Win32Files, NamesBeyondTheCodePageWithWideCalls) {
   ASSERT_TRUE(readFileBytes(path, bytes));
   EXPECT_EQ(bytes, "[A]\r\n");
   EXPECT_EQ(listEntries(dir.str(), "*.ini"), std::vector<std::string>{name});
-  EXPECT_EQ(listEntries(dir.str(), "CAF\xC3\x89 \xCF\x89.*"), std::vector<std::string>{name}) << "case ignored";
+  EXPECT_EQ(listEntries(dir.str(), "CAF\xC3\x89 \xCF\x89.*"), std::vector<std::string>{name})
+      << "case ignored";
   EXPECT_EQ(dir.names(), std::vector<std::string>{name}) << "no temporary file left";
 
   // A hidden or system folder is one the user does not see. (Wine also hides dot names.)

@@ -39,8 +39,10 @@ class AirspeedFace : public Face {
     for (int kt = 40; kt <= 200; kt += 10) {
       const bool major = kt % 20 == 0;
       p.setPen(QPen(s.ink(), major ? r * 0.03 : r * 0.015));
-      p.drawLine(polar(c, r * 0.98, angleFor(kt)), polar(c, r * (major ? 0.84 : 0.9), angleFor(kt)));
-      if (major) drawLabel(p, polar(c, r * 0.68, angleFor(kt)), QString::number(kt), r * 0.13, s.ink());
+      p.drawLine(polar(c, r * 0.98, angleFor(kt)),
+                 polar(c, r * (major ? 0.84 : 0.9), angleFor(kt)));
+      if (major)
+        drawLabel(p, polar(c, r * 0.68, angleFor(kt)), QString::number(kt), r * 0.13, s.ink());
     }
     drawLabel(p, QPointF(c.x(), c.y() - r * 0.3), "AIRSPEED", r * 0.09, s.ink());
     drawLabel(p, QPointF(c.x(), c.y() + r * 0.35), "KNOTS", r * 0.09, s.ink());

@@ -27,7 +27,8 @@ class AltimeterFace : public Face {
     p.setPen(QPen(s.ink(), 1));
     p.setBrush(Qt::black);
     p.drawRect(window);
-    drawLabel(p, window.center(), QString::number(value(v, "baro", 29.92), 'f', 2), r * 0.11, s.ink());
+    drawLabel(p, window.center(), QString::number(value(v, "baro", 29.92), 'f', 2), r * 0.11,
+              s.ink());
     drawLabel(p, QPointF(c.x(), c.y() - r * 0.3), "ALT", r * 0.1, s.ink());
     drawLabel(p, QPointF(c.x(), c.y() + r * 0.35), "FEET", r * 0.08, s.ink());
     drawNeedle(p, c, r * 0.5, std::fmod(alt / 10000.0, 1.0) * 360.0, r * 0.07, s.accent());

@@ -39,7 +39,8 @@ class AnnunciatorFace : public Face {
       // The text fits its light, however the strip is scaled.
       const double px = std::min(cell.height() * 0.3, cell.width() / (std::strlen(l.text) * 0.75));
       drawLabel(p, cell.center(), l.text, px,
-                l.lit ? QColor(20, 10, 0) : (s.Night ? QColor(120, 60, 40) : QColor(110, 105, 95)), true);
+                l.lit ? QColor(20, 10, 0) : (s.Night ? QColor(120, 60, 40) : QColor(110, 105, 95)),
+                true);
     }
   }
 };

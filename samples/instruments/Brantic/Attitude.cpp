@@ -36,7 +36,8 @@ class AttitudeFace : public Face {
       const double w = deg % 10 == 0 ? r * 0.3 : r * 0.15;
       p.drawLine(QPointF(-w, -deg * perDeg), QPointF(w, -deg * perDeg));
       if (deg % 10 == 0)
-        drawLabel(p, QPointF(w + r * 0.14, -deg * perDeg), QString::number(std::abs(deg)), r * 0.09, Qt::white);
+        drawLabel(p, QPointF(w + r * 0.14, -deg * perDeg), QString::number(std::abs(deg)), r * 0.09,
+                  Qt::white);
     }
     p.restore();
     // Bank scale and pointer.

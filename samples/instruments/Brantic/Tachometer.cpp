@@ -28,11 +28,13 @@ class TachometerFace : public Face {
     p.drawLine(polar(c, r * 0.98, angleFor(2700)), polar(c, r * 0.82, angleFor(2700)));
     drawTicks(p, c, r * 0.98, -135, 270, 35, 5, s);
     for (int k = 0; k <= 35; k += 5)
-      drawLabel(p, polar(c, r * 0.66, angleFor(k * 100)), QString::number(k), r * 0.14, s.ink(), true);
+      drawLabel(p, polar(c, r * 0.66, angleFor(k * 100)), QString::number(k), r * 0.14, s.ink(),
+                true);
     drawLabel(p, QPointF(c.x(), c.y() - r * 0.32), "RPM", r * 0.11, s.ink());
     drawLabel(p, QPointF(c.x(), c.y() + r * 0.3), "x100", r * 0.08, s.ink());
     const double rpm = value(v, "rpm", 0);
-    drawLabel(p, QPointF(c.x(), c.y() + r * 0.55), QString::number(static_cast<int>(rpm)), r * 0.1, s.ink());
+    drawLabel(p, QPointF(c.x(), c.y() + r * 0.55), QString::number(static_cast<int>(rpm)), r * 0.1,
+              s.ink());
     drawNeedle(p, c, r * 0.86, angleFor(rpm), r * 0.05, s.accent());
   }
 };

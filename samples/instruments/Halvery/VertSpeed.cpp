@@ -30,9 +30,11 @@ class VertSpeedFace : public Face {
       const bool major = k % 10 == 0;
       if (std::abs(k) > 20 && !major) continue;
       p.setPen(QPen(s.ink(), major ? r * 0.03 : r * 0.015));
-      p.drawLine(polar(c, r * 0.97, angleFor(k * 100)), polar(c, r * (major ? 0.84 : 0.9), angleFor(k * 100)));
+      p.drawLine(polar(c, r * 0.97, angleFor(k * 100)),
+                 polar(c, r * (major ? 0.84 : 0.9), angleFor(k * 100)));
       if (major && k % 20 == 0 && k != 60 && k != -60)
-        drawLabel(p, polar(c, r * 0.7, angleFor(k * 100)), QString::number(std::abs(k / 10)), r * 0.14, s.ink(), true);
+        drawLabel(p, polar(c, r * 0.7, angleFor(k * 100)), QString::number(std::abs(k / 10)),
+                  r * 0.14, s.ink(), true);
     }
     drawLabel(p, QPointF(c.x() + r * 0.3, c.y() - r * 0.3), "UP", r * 0.09, s.ink());
     drawLabel(p, QPointF(c.x() + r * 0.3, c.y() + r * 0.3), "DN", r * 0.09, s.ink());

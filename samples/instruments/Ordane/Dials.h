@@ -24,7 +24,8 @@ struct Scale {
   }
 };
 
-inline void drawBand(QPainter& p, QPointF c, double r, const Scale& sc, const Band& b, double width) {
+inline void drawBand(QPainter& p, QPointF c, double r, const Scale& sc, const Band& b,
+                     double width) {
   const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
   const double a0 = sc.angle(b.From), a1 = sc.angle(b.To);
   p.setPen(QPen(b.Colour, width, Qt::SolidLine, Qt::FlatCap));

@@ -17,7 +17,8 @@ class FuelFace : public Face {
               {0, 10, 20, 30, 40, 50}, fuel, s, 10);
     drawLabel(p, QPointF(c.x(), c.y() - r * 0.3), "FUEL", r * 0.13, s.ink(), true);
     drawLabel(p, QPointF(c.x(), c.y() + r * 0.32), "US GAL", r * 0.09, s.ink());
-    drawLabel(p, QPointF(c.x(), c.y() + r * 0.55), QString::number(fuel, 'f', 1), r * 0.11, s.ink());
+    drawLabel(p, QPointF(c.x(), c.y() + r * 0.55), QString::number(fuel, 'f', 1), r * 0.11,
+              s.ink());
   }
 };
 

@@ -18,7 +18,9 @@ class OilFace : public Face {
               {{100, 245, QColor(40, 180, 70)}, {240, 245, QColor(220, 40, 30)}}, {100, 150, 200},
               oilt, s, 17);
     drawScale(p, right, r, Scale{0, 115, -90, 180},
-              {{0, 25, QColor(220, 40, 30)}, {25, 100, QColor(40, 180, 70)}, {100, 115, QColor(220, 40, 30)}},
+              {{0, 25, QColor(220, 40, 30)},
+               {25, 100, QColor(40, 180, 70)},
+               {100, 115, QColor(220, 40, 30)}},
               {0, 50, 100}, oilp, s, 23);
     drawLabel(p, QPointF(left.x(), left.y() + r * 0.3), "OIL \u00b0F", r * 0.17, s.ink(), true);
     drawLabel(p, QPointF(right.x(), right.y() + r * 0.3), "OIL PSI", r * 0.17, s.ink(), true);

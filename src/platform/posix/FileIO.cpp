@@ -88,8 +88,8 @@ void removeContents(int dir, int depth) {
     if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       if (depth <= 0) continue;
-      const int sub = ::openat(::dirfd(d), name.c_str(),
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int sub =
+          ::openat(::dirfd(d), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub < 0) continue;
       removeContents(sub, depth - 1);
       ::unlinkat(::dirfd(d), name.c_str(), AT_REMOVEDIR);
@@ -161,7 +161,8 @@ void writeFileAtomic(const std::string& path, const std::string& bytes) {
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "/" + kSaveTempPrefix + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    temp = folder + "/" + kSaveTempPrefix + std::to_string(::getpid()) + "." +
+           std::to_string(counter++);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) break;
   }

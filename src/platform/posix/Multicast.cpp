@@ -19,7 +19,10 @@ namespace {
 class PosixMulticastReceiver : public MulticastReceiver {
  public:
   PosixMulticastReceiver(int fd, int wakeRead, int wakeWrite, ip_mreq membership, int bufferSize)
-      : fd_(fd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), membership_(membership),
+      : fd_(fd),
+        wakeRead_(wakeRead),
+        wakeWrite_(wakeWrite),
+        membership_(membership),
         buffer_(static_cast<std::size_t>(bufferSize)) {}
   ~PosixMulticastReceiver() override {
     ::close(fd_);
@@ -66,8 +69,7 @@ bool parseAddress(const std::string& text, in_addr& address) {
 }  // namespace
 
 std::unique_ptr<MulticastReceiver> PosixPlatform::openMulticastReceiver(const std::string& group,
-                                                                        int port,
-                                                                        int bufferSize) {
+                                                                        int port, int bufferSize) {
   in_addr groupAddress{};
   if (!parseAddress(group, groupAddress) || port < 0 || port > 65535 || bufferSize <= 0)
     return nullptr;
@@ -107,8 +109,8 @@ std::string PosixPlatform::sendMulticast(const std::string& group, int port,
   to.sin_family = AF_INET;
   to.sin_addr = groupAddress;
   to.sin_port = htons(static_cast<std::uint16_t>(port));
-  const ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), 0,
-                                reinterpret_cast<sockaddr*>(&to), sizeof to);
+  const ssize_t sent =
+      ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
   std::string problem;
   if (sent < 0)
     problem = std::strerror(errno);

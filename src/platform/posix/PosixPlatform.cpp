@@ -118,7 +118,8 @@ bool signalChild(int pid, int pidfd, int sig) {
 void killGroup(int pid, int pidfd) {
 #ifdef SYS_pidfd_send_signal
   if (pidfd >= 0) {
-    if (syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, PidfdSignalProcessGroup) == 0) return;
+    if (syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, PidfdSignalProcessGroup) == 0)
+      return;
     if (errno == ESRCH) return;  // nobody left in the group
   }
 #endif
@@ -182,7 +183,8 @@ std::optional<ProcessIdentity> identityOf(pid_t pid) {
   while (p < stat->size()) {
     while (p < stat->size() && (*stat)[p] == ' ') ++p;
     const std::size_t e = stat->find_first_of(" \n", p);
-    if (p < stat->size()) fields.push_back(stat->substr(p, e == std::string::npos ? std::string::npos : e - p));
+    if (p < stat->size())
+      fields.push_back(stat->substr(p, e == std::string::npos ? std::string::npos : e - p));
     if (e == std::string::npos) break;
     p = e + 1;
   }
@@ -217,7 +219,8 @@ std::string findProgram(const std::string& name) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = path.find(':', start);
-    const std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string dir =
+        path.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
     if (isExecutableFile(candidate)) return candidate;
     if (end == std::string::npos) return std::string();
@@ -226,9 +229,9 @@ std::string findProgram(const std::string& name) {
 }
 
 struct SpawnIo {
-  int stdinFd = -1;   // becomes descriptor 0 when given
-  int stdoutFd = -1;  // becomes descriptor 1 when given
-  bool quiet = false; // descriptors 0 to 2 not given above read and write /dev/null
+  int stdinFd = -1;    // becomes descriptor 0 when given
+  int stdoutFd = -1;   // becomes descriptor 1 when given
+  bool quiet = false;  // descriptors 0 to 2 not given above read and write /dev/null
 };
 
 // Starts a child in a process group of its own with default signal handling, an empty
@@ -254,7 +257,8 @@ pid_t spawnChild(const std::string& path, const std::vector<std::string>& args, 
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   posix_spawnattr_setpgroup(&attr, 0);
   sigset_t mask;
   sigemptyset(&mask);
@@ -273,16 +277,17 @@ pid_t spawnChild(const std::string& path, const std::vector<std::string>& args, 
 
   pid_t pid = -1;
   const bool searchPath = path.find('/') == std::string::npos;
-  const int rc = searchPath ? posix_spawnp(&pid, path.c_str(), &actions, &attr, argv.data(), environ)
-                            : posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  const int rc = searchPath
+                     ? posix_spawnp(&pid, path.c_str(), &actions, &attr, argv.data(), environ)
+                     : posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
 
   // A C library that reports a failed exec only through the child's exit status 127.
   siginfo_t info{};
-  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid &&
-      info.si_code == CLD_EXITED && info.si_status == 127) {
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+      info.si_pid == pid && info.si_code == CLD_EXITED && info.si_status == 127) {
     waitpid(pid, nullptr, 0);
     return -1;
   }
@@ -303,9 +308,11 @@ std::optional<std::string> runHelper(const std::vector<std::string>& args) {
     return std::nullopt;
   }
   const int pidfd = pidfdOpen(pid);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HelperTimeoutMs);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(HelperTimeoutMs);
   auto remainingMs = [&] {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::int64_t>(0, left.count()));
   };
 
@@ -332,7 +339,8 @@ std::optional<std::string> runHelper(const std::vector<std::string>& args) {
   bool reaped = waitChild(pid, pidfd, info, WEXITED);
   while (!reaped && errno == EINTR) reaped = waitChild(pid, pidfd, info, WEXITED);
   if (pidfd >= 0) close(pidfd);
-  if (timedOut || !reaped || info.si_pid != pid || info.si_code != CLD_EXITED || info.si_status != 0)
+  if (timedOut || !reaped || info.si_pid != pid || info.si_code != CLD_EXITED ||
+      info.si_status != 0)
     return std::nullopt;
   return text;
 }
@@ -354,7 +362,8 @@ PosixPlatform::~PosixPlatform() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DyingWaitMs);
   for (const Child& c : pending_) {
     if (!c.killed) continue;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     waitForExit(c.pid, c.pidfd, static_cast<int>(std::max<std::int64_t>(0, left.count())));
   }
   for (auto& [handle, child] : children_) {
@@ -400,7 +409,8 @@ void PosixPlatform::sleepMs(int milliseconds) {
 }
 
 std::int64_t PosixPlatform::nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -496,13 +506,15 @@ void PosixPlatform::reaperLoop() {
       const Child& c = watched[i];
       // A descriptor the kernel calls broken would wake every poll; it is given up on.
       const bool broken = fds[i].revents & (POLLNVAL | POLLERR);
-      if (broken || ((c.pidfd < 0 || fds[i].revents != 0) && tryReap(c.pid, c.pidfd))) reaped.push_back(c);
+      if (broken || ((c.pidfd < 0 || fds[i].revents != 0) && tryReap(c.pid, c.pidfd)))
+        reaped.push_back(c);
     }
     if (reaped.empty()) continue;
     std::lock_guard<std::mutex> lock(mutex_);
     for (const Child& r : reaped) {
-      const auto it = std::find_if(pending_.begin(), pending_.end(),
-                                   [&](const Child& c) { return c.pid == r.pid && c.pidfd == r.pidfd; });
+      const auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Child& c) {
+        return c.pid == r.pid && c.pidfd == r.pidfd;
+      });
       if (it != pending_.end()) pending_.erase(it);
       if (r.pidfd >= 0) close(r.pidfd);
     }
@@ -571,9 +583,11 @@ std::size_t PosixPlatform::endLeftovers(const std::vector<ProcessIdentity>& left
     ended.push_back(pidfd);
   }
   // New copies would find the ports still taken while the old ones are dying.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LeftoverWaitMs);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(LeftoverWaitMs);
   for (const int pidfd : ended) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     pollfd p{pidfd, POLLIN, 0};
     poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
     close(pidfd);
@@ -673,7 +687,8 @@ void PosixPlatform::setScreenSaverActive(bool active) {
 void PosixPlatform::releaseScreenSaverLocked() {
   if (!screenSaverBus_) return;
   // Closing the connection alone would also end the inhibit; saying so is cleaner.
-  screenSaverBus_->call(ScreenSaverName, screenSaverPath_, ScreenSaverName, "UnInhibit", {screenSaverCookie_});
+  screenSaverBus_->call(ScreenSaverName, screenSaverPath_, ScreenSaverName, "UnInhibit",
+                        {screenSaverCookie_});
   screenSaverBus_.reset();
   screenSaverCookie_ = 0;
   screenSaverPath_.clear();
@@ -707,7 +722,8 @@ std::vector<std::string> PosixPlatform::localIPv4Addresses() {
     char text[INET_ADDRSTRLEN] = {};
     const auto* sin = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
     if (inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text) == nullptr) continue;
-    const bool isLoopback = (a->ifa_flags & IFF_LOOPBACK) != 0 || (ntohl(sin->sin_addr.s_addr) >> 24) == 127;
+    const bool isLoopback =
+        (a->ifa_flags & IFF_LOOPBACK) != 0 || (ntohl(sin->sin_addr.s_addr) >> 24) == 127;
     (isLoopback ? loopback : outside).push_back({if_nametoindex(a->ifa_name), order, text});
   }
   freeifaddrs(list);

@@ -42,7 +42,8 @@ struct Attempt {
   DBusConnection* connection = nullptr;
 };
 
-DBusConnection* connectWithin(const std::string& address, std::chrono::steady_clock::time_point deadline) {
+DBusConnection* connectWithin(const std::string& address,
+                              std::chrono::steady_clock::time_point deadline) {
   if (connectStuck.load()) return nullptr;
   auto attempt = std::make_shared<Attempt>();
   try {
@@ -84,7 +85,8 @@ BusReply sendAndWait(DBusConnection* connection, DBusMessage* message, int timeo
   if (reply.m == nullptr) {
     // A call the bus could not deliver comes back as an error from the bus itself; a
     // timeout or a lost connection means nobody answered.
-    const bool silent = !dbus_error_is_set(&err) || dbus_error_has_name(&err, DBUS_ERROR_NO_REPLY) ||
+    const bool silent = !dbus_error_is_set(&err) ||
+                        dbus_error_has_name(&err, DBUS_ERROR_NO_REPLY) ||
                         dbus_error_has_name(&err, DBUS_ERROR_TIMEOUT) ||
                         dbus_error_has_name(&err, DBUS_ERROR_DISCONNECTED);
     out.answered = !silent;
@@ -94,11 +96,13 @@ BusReply sendAndWait(DBusConnection* connection, DBusMessage* message, int timeo
   }
   out.answered = true;
   DBusMessageIter it;
-  if (dbus_message_iter_init(reply.m, &it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_UINT32) {
+  if (dbus_message_iter_init(reply.m, &it) &&
+      dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_UINT32) {
     dbus_uint32_t value = 0;
     dbus_message_iter_get_basic(&it, &value);
     out.firstUint32 = value;
-  } else if (dbus_message_iter_init(reply.m, &it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_UNIX_FD) {
+  } else if (dbus_message_iter_init(reply.m, &it) &&
+             dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_UNIX_FD) {
     int fd = -1;
     dbus_message_iter_get_basic(&it, &fd);  // a copy of our own
     if (fd >= 0) {
@@ -113,7 +117,8 @@ BusReply sendAndWait(DBusConnection* connection, DBusMessage* message, int timeo
 
 std::unique_ptr<SessionBus> SessionBus::open(const std::string& address, int timeoutMs) {
   // Such addresses start a bus or a bridge program of our own, which has no screen saver.
-  if (address.empty() || address.rfind("autolaunch:", 0) == 0 || address.find("unixexec:") != std::string::npos)
+  if (address.empty() || address.rfind("autolaunch:", 0) == 0 ||
+      address.find("unixexec:") != std::string::npos)
     return nullptr;
   // The program's own handling of SIGPIPE stays as it is; writes to the bus do not raise it.
   dbus_connection_set_change_sigpipe(FALSE);
@@ -125,9 +130,11 @@ std::unique_ptr<SessionBus> SessionBus::open(const std::string& address, int tim
   // A blocking call waits without limit while the bus has not yet accepted us, so the
   // handshake is driven here with a deadline of our own.
   while (!dbus_connection_get_is_authenticated(connection)) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0 || !dbus_connection_read_write(connection, static_cast<int>(left))) return nullptr;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0 || !dbus_connection_read_write(connection, static_cast<int>(left)))
+      return nullptr;
   }
   // The bus's own Hello, sent here rather than by the library so that it is bounded too.
   MessageRef hello(dbus_message_new_method_call(BusName, BusPath, BusName, "Hello"));
@@ -160,14 +167,17 @@ bool SessionBus::nameHasOwner(const std::string& name) {
   if (reply.m == nullptr) return false;
   DBusError argErr;
   dbus_error_init(&argErr);
-  const bool read = dbus_message_get_args(reply.m, &argErr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID);
+  const bool read =
+      dbus_message_get_args(reply.m, &argErr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID);
   dbus_error_free(&argErr);
   return read && owned;
 }
 
-BusReply SessionBus::call(const std::string& destination, const std::string& path, const std::string& interface,
-                          const std::string& method, const std::vector<BusArgument>& arguments) {
-  MessageRef msg(dbus_message_new_method_call(destination.c_str(), path.c_str(), interface.c_str(), method.c_str()));
+BusReply SessionBus::call(const std::string& destination, const std::string& path,
+                          const std::string& interface, const std::string& method,
+                          const std::vector<BusArgument>& arguments) {
+  MessageRef msg(dbus_message_new_method_call(destination.c_str(), path.c_str(), interface.c_str(),
+                                              method.c_str()));
   if (msg.m == nullptr) return {};
   dbus_message_set_auto_start(msg.m, FALSE);
   DBusMessageIter it;

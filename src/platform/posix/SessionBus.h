@@ -50,10 +50,10 @@ class OwnedFd {
 };
 
 struct BusReply {
-  bool answered = false;   // a return or an error came back in time
-  std::string error;       // the error's name; empty for a return
+  bool answered = false;                     // a return or an error came back in time
+  std::string error;                         // the error's name; empty for a return
   std::optional<std::uint32_t> firstUint32;  // the first returned value, when it is one
-  OwnedFd firstFd;         // the first returned value, when it is a file descriptor
+  OwnedFd firstFd;  // the first returned value, when it is a file descriptor
   bool ok() const { return answered && error.empty(); }
 };
 
@@ -70,11 +70,13 @@ class SessionBus {
   bool connected();
   bool nameHasOwner(const std::string& name);
   // A method call that never starts a service which is not already running.
-  BusReply call(const std::string& destination, const std::string& path, const std::string& interface,
-                const std::string& method, const std::vector<BusArgument>& arguments);
+  BusReply call(const std::string& destination, const std::string& path,
+                const std::string& interface, const std::string& method,
+                const std::vector<BusArgument>& arguments);
 
  private:
-  SessionBus(DBusConnection* connection, int timeoutMs) : connection_(connection), timeoutMs_(timeoutMs) {}
+  SessionBus(DBusConnection* connection, int timeoutMs)
+      : connection_(connection), timeoutMs_(timeoutMs) {}
   // Lets go of messages nobody asked for (the bus's greeting), so they do not pile up.
   void dropUnasked();
 

@@ -77,7 +77,7 @@ class PosixUdpSocket : public UdpSocket {
                                    reinterpret_cast<sockaddr*>(&from), &len);
     if (got < 0)
       return errno == EAGAIN || errno == EINTR || errno == ECONNREFUSED ? SocketWait::Timeout
-                                                                         : SocketWait::Failed;
+                                                                        : SocketWait::Failed;
     const std::size_t kept = std::min(static_cast<std::size_t>(got), maxBytes);
     bytes.assign(buffer_.data(), kept);
     if (truncated) *truncated = static_cast<std::size_t>(got) > maxBytes;
@@ -110,8 +110,8 @@ class PosixTcpStream : public TcpStream {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
       if (left <= 0 || !waitFor(fd_, POLLOUT, static_cast<int>(left))) return "timed out";
-      const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done,
-                               MSG_DONTWAIT | MSG_NOSIGNAL);
+      const ssize_t n =
+          ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n < 0) {
         if (errno == EAGAIN || errno == EINTR) continue;
         return lastError();
@@ -217,7 +217,9 @@ std::unique_ptr<UdpSocket> openUdpSocket(const UdpOptions& o, std::string& error
     if (::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0)
       return fail("cannot join " + o.JoinGroup + ": " + lastError());
   }
-  const unsigned char ttl = static_cast<unsigned char>(o.MulticastTtl < 0 ? 0 : o.MulticastTtl > 255 ? 255 : o.MulticastTtl);
+  const unsigned char ttl = static_cast<unsigned char>(o.MulticastTtl < 0     ? 0
+                                                       : o.MulticastTtl > 255 ? 255
+                                                                              : o.MulticastTtl);
   const unsigned char loop = 1;
   ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
   ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop);

@@ -10,8 +10,8 @@ namespace vantrel {
 int compareCaptions(const std::string& a, const std::string& b) {
   // The user's locale, word sort (flags 0), case counted.
   const std::wstring wa = win32::widen(a), wb = win32::widen(b);
-  const int r = CompareStringW(LOCALE_USER_DEFAULT, 0, wa.data(), static_cast<int>(wa.size()), wb.data(),
-                               static_cast<int>(wb.size()));
+  const int r = CompareStringW(LOCALE_USER_DEFAULT, 0, wa.data(), static_cast<int>(wa.size()),
+                               wb.data(), static_cast<int>(wb.size()));
   if (r == 0) {
     const int c = a.compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);

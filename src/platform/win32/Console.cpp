@@ -76,9 +76,11 @@ void toConsole(DWORD which, std::ostream& stream) {
 std::vector<std::string> programArguments(int argc, char* argv[]) {
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+  if (wide == nullptr)
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
   std::vector<std::string> out;
-  for (int i = 1; i < count; ++i) out.push_back(win32::narrow(wide[i], static_cast<int>(wcslen(wide[i]))));
+  for (int i = 1; i < count; ++i)
+    out.push_back(win32::narrow(wide[i], static_cast<int>(wcslen(wide[i]))));
   LocalFree(wide);
   return out;
 }

@@ -30,7 +30,8 @@ bool writeAll(HANDLE file, const std::string& bytes) {
   while (done < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+      return false;
     done += written;
   }
   return true;
@@ -121,7 +122,8 @@ void writeFileAtomic(const std::string& path, const std::string& bytes) {
   // attributes (hidden, for one).
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
-  if (existed && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) throw writeError(path);
+  if (existed && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    throw writeError(path);
   // A save that leaves the bytes as they are is not made: it would cost the disk a flush
   // for nothing (a Start saves files that seldom change).
   if (existed) {
@@ -132,9 +134,11 @@ void writeFileAtomic(const std::string& path, const std::string& bytes) {
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = widePath(joinPath(folder, std::string(kSaveTempPrefix) + std::to_string(GetCurrentProcessId()) + "." +
+    temp = widePath(joinPath(folder, std::string(kSaveTempPrefix) +
+                                         std::to_string(GetCurrentProcessId()) + "." +
                                          std::to_string(counter++)));
-    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (file == INVALID_HANDLE_VALUE) throw writeError(path);
@@ -142,7 +146,9 @@ void writeFileAtomic(const std::string& path, const std::string& bytes) {
   bool ok = writeAll(file, bytes);
   if (ok) ok = FlushFileBuffers(file) != 0;
   if (!CloseHandle(file)) ok = false;
-  if (ok) ok = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (ok)
+    ok = MoveFileExW(temp.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   if (!ok) {
     DeleteFileW(temp.c_str());
     throw writeError(path);
@@ -153,8 +159,9 @@ void writeFileAtomic(const std::string& path, const std::string& bytes) {
 }
 
 bool readFileBytes(const std::string& path, std::string& bytes) {
-  HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   std::string data;
   char buffer[65536];
@@ -174,7 +181,8 @@ bool readFileBytes(const std::string& path, std::string& bytes) {
 
 bool isHiddenOrSystem(const std::string& folder, const std::string& name) {
   const DWORD attributes = GetFileAttributesW(widePath(joinPath(folder, name)).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
 }
 
 }  // namespace vantrel

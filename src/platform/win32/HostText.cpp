@@ -21,7 +21,8 @@ std::u32string foldedCodePoints(const std::string& s) {
       if (cp >= 'a' && cp <= 'z') cp -= 'a' - 'A';
     } else if (cp < 0x10000) {
       wchar_t in = static_cast<wchar_t>(cp), up = in;
-      if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, &in, 1, &up, 1, nullptr, nullptr, 0) == 1)
+      if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, &in, 1, &up, 1, nullptr, nullptr,
+                        0) == 1)
         cp = static_cast<unsigned short>(up);
     }
     out += static_cast<char32_t>(cp);
@@ -29,8 +30,12 @@ std::u32string foldedCodePoints(const std::string& s) {
   return out;
 }
 
-std::string ansiToUtf8(const std::string& bytes) { return win32::narrow(win32::widen(bytes, CP_ACP)); }
+std::string ansiToUtf8(const std::string& bytes) {
+  return win32::narrow(win32::widen(bytes, CP_ACP));
+}
 
-std::string utf8ToAnsi(const std::string& utf8) { return win32::narrow(win32::widen(utf8), CP_ACP); }
+std::string utf8ToAnsi(const std::string& utf8) {
+  return win32::narrow(win32::widen(utf8), CP_ACP);
+}
 
 }  // namespace vantrel

@@ -16,8 +16,12 @@ namespace {
 
 class Win32MulticastReceiver : public MulticastReceiver {
  public:
-  Win32MulticastReceiver(SOCKET s, WSAEVENT readable, HANDLE wake, ip_mreq membership, int bufferSize)
-      : socket_(s), readable_(readable), wake_(wake), membership_(membership),
+  Win32MulticastReceiver(SOCKET s, WSAEVENT readable, HANDLE wake, ip_mreq membership,
+                         int bufferSize)
+      : socket_(s),
+        readable_(readable),
+        wake_(wake),
+        membership_(membership),
         buffer_(static_cast<std::size_t>(bufferSize)) {}
   ~Win32MulticastReceiver() override {
     closesocket(socket_);
@@ -29,7 +33,8 @@ class Win32MulticastReceiver : public MulticastReceiver {
     // A datagram may already be queued from before the last wait.
     if (const auto got = tryReceive(bytes)) return *got;
     const HANDLE events[2] = {wake_, readable_};
-    const DWORD r = WaitForMultipleObjects(2, events, FALSE, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
+    const DWORD r = WaitForMultipleObjects(
+        2, events, FALSE, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
     if (r == WAIT_OBJECT_0) return Wait::Interrupted;
     if (r == WAIT_TIMEOUT) return Wait::Timeout;
     if (r != WAIT_OBJECT_0 + 1) return Wait::Failed;
@@ -75,10 +80,11 @@ bool parseAddress(const std::string& text, in_addr& address) {
 
 }  // namespace
 
-std::unique_ptr<MulticastReceiver> Win32Platform::openMulticastReceiver(const std::string& group, int port,
-                                                                        int bufferSize) {
+std::unique_ptr<MulticastReceiver> Win32Platform::openMulticastReceiver(const std::string& group,
+                                                                        int port, int bufferSize) {
   in_addr groupAddress{};
-  if (!winsock_ || !parseAddress(group, groupAddress) || port < 0 || port > 65535 || bufferSize <= 0)
+  if (!winsock_ || !parseAddress(group, groupAddress) || port < 0 || port > 65535 ||
+      bufferSize <= 0)
     return nullptr;
   const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (s == INVALID_SOCKET) return nullptr;
@@ -93,14 +99,16 @@ std::unique_ptr<MulticastReceiver> Win32Platform::openMulticastReceiver(const st
   membership.imr_multiaddr = groupAddress;
   membership.imr_interface.s_addr = htonl(INADDR_ANY);
   if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&membership), sizeof membership) != 0) {
+      setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&membership),
+                 sizeof membership) != 0) {
     closesocket(s);
     return nullptr;
   }
   const WSAEVENT readable = WSACreateEvent();
   const HANDLE wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // stays set once interrupted
   // WSAEventSelect also makes the socket non-blocking, so a receive never hangs.
-  if (readable == WSA_INVALID_EVENT || wake == nullptr || WSAEventSelect(s, readable, FD_READ) != 0) {
+  if (readable == WSA_INVALID_EVENT || wake == nullptr ||
+      WSAEventSelect(s, readable, FD_READ) != 0) {
     if (readable != WSA_INVALID_EVENT) WSACloseEvent(readable);
     if (wake) CloseHandle(wake);
     closesocket(s);
@@ -109,12 +117,14 @@ std::unique_ptr<MulticastReceiver> Win32Platform::openMulticastReceiver(const st
   return std::make_unique<Win32MulticastReceiver>(s, readable, wake, membership, bufferSize);
 }
 
-std::string Win32Platform::sendMulticast(const std::string& group, int port, const std::string& bytes) {
+std::string Win32Platform::sendMulticast(const std::string& group, int port,
+                                         const std::string& bytes) {
   in_addr groupAddress{};
   if (!parseAddress(group, groupAddress)) return "'" + group + "' is not an IPv4 address";
   if (!winsock_) return "Winsock is not available";
   const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  if (s == INVALID_SOCKET) return win32::lastErrorText(static_cast<unsigned long>(WSAGetLastError()));
+  if (s == INVALID_SOCKET)
+    return win32::lastErrorText(static_cast<unsigned long>(WSAGetLastError()));
   const DWORD ttl = 1;
   const DWORD loop = 1;
   setsockopt(s, IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<const char*>(&ttl), sizeof ttl);
@@ -123,7 +133,8 @@ std::string Win32Platform::sendMulticast(const std::string& group, int port, con
   to.sin_family = AF_INET;
   to.sin_addr = groupAddress;
   to.sin_port = htons(static_cast<u_short>(port));
-  const int sent = sendto(s, bytes.data(), static_cast<int>(bytes.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  const int sent = sendto(s, bytes.data(), static_cast<int>(bytes.size()), 0,
+                          reinterpret_cast<sockaddr*>(&to), sizeof to);
   std::string problem;
   if (sent == SOCKET_ERROR)
     problem = win32::lastErrorText(static_cast<unsigned long>(WSAGetLastError()));

@@ -228,17 +228,21 @@ std::unique_ptr<UdpSocket> openUdpSocket(const UdpOptions& o, std::string& error
     if (!toAddress(o.JoinGroup, m.imr_multiaddr) ||
         (!o.JoinInterface.empty() && !toAddress(o.JoinInterface, m.imr_interface)))
       return fail("'" + o.JoinGroup + "' on '" + o.JoinInterface + "' cannot be joined");
-    if (setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&m), sizeof m) != 0)
+    if (setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&m), sizeof m) !=
+        0)
       return fail("cannot join " + o.JoinGroup + ": " + lastError());
   }
-  const DWORD ttl = static_cast<DWORD>(o.MulticastTtl < 0 ? 0 : o.MulticastTtl > 255 ? 255 : o.MulticastTtl);
+  const DWORD ttl = static_cast<DWORD>(o.MulticastTtl < 0     ? 0
+                                       : o.MulticastTtl > 255 ? 255
+                                                              : o.MulticastTtl);
   const DWORD loop = 1;
   setsockopt(s, IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<const char*>(&ttl), sizeof ttl);
   setsockopt(s, IPPROTO_IP, IP_MULTICAST_LOOP, reinterpret_cast<const char*>(&loop), sizeof loop);
   if (!o.MulticastInterface.empty()) {
     in_addr out{};
     if (!toAddress(o.MulticastInterface, out) ||
-        setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&out), sizeof out) != 0)
+        setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&out),
+                   sizeof out) != 0)
       return fail("cannot send from " + o.MulticastInterface + ": " + lastError());
   }
   return std::make_unique<Win32UdpSocket>(s);

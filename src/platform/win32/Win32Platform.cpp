@@ -71,7 +71,8 @@ std::optional<ProcessIdentity> identityOf(HANDLE process) {
   if (program.empty()) return std::nullopt;
   ProcessIdentity id;
   id.pid = static_cast<std::int64_t>(GetProcessId(process));
-  id.startTime = std::to_string((static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime);
+  id.startTime = std::to_string((static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
+                                created.dwLowDateTime);
   id.program = program;
   return id;
 }
@@ -119,7 +120,8 @@ void Win32Platform::sleepMs(int milliseconds) {
 }
 
 std::int64_t Win32Platform::nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -131,7 +133,8 @@ ProcessHandle Win32Platform::createProcess(const std::string& commandLine) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, kStartFlags, nullptr, nullptr, &startup, &info))
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, kStartFlags, nullptr, nullptr,
+                      &startup, &info))
     return 0;
   CloseHandle(info.hThread);
   std::lock_guard<std::mutex> lock(mutex_);
@@ -164,11 +167,14 @@ std::optional<ProcessIdentity> Win32Platform::processIdentity(ProcessHandle hand
   return identityOf(static_cast<HANDLE>(it->second));
 }
 
-std::optional<ProcessIdentity> Win32Platform::ownIdentity() { return identityOf(GetCurrentProcess()); }
+std::optional<ProcessIdentity> Win32Platform::ownIdentity() {
+  return identityOf(GetCurrentProcess());
+}
 
 bool Win32Platform::isRunning(const ProcessIdentity& identity) {
   if (identity.pid <= 0 || identity.pid > 0xFFFFFFFFll) return false;
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(identity.pid));
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                               static_cast<DWORD>(identity.pid));
   if (process == nullptr) return false;
   const auto now = identityOf(process);
   CloseHandle(process);
@@ -178,10 +184,12 @@ bool Win32Platform::isRunning(const ProcessIdentity& identity) {
 std::size_t Win32Platform::endLeftovers(const std::vector<ProcessIdentity>& leftovers) {
   std::vector<HANDLE> ended;
   for (const ProcessIdentity& id : leftovers) {
-    if (id.pid <= 0 || id.pid > 0xFFFFFFFFll || static_cast<DWORD>(id.pid) == GetCurrentProcessId()) continue;
+    if (id.pid <= 0 || id.pid > 0xFFFFFFFFll || static_cast<DWORD>(id.pid) == GetCurrentProcessId())
+      continue;
     // The handle, opened before the check, pins the process the check speaks of.
-    HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
-                                 static_cast<DWORD>(id.pid));
+    HANDLE process =
+        OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                    static_cast<DWORD>(id.pid));
     if (process == nullptr) continue;
     const auto now = identityOf(process);
     if (!now || *now != id || !TerminateProcess(process, 0)) {
@@ -238,15 +246,16 @@ void Win32Platform::minimizeAllWindows() {
     CLSID shellClass;
     if (FAILED(CLSIDFromProgID(L"Shell.Application", &shellClass))) return;
     IDispatch* shell = nullptr;
-    if (FAILED(CoCreateInstance(shellClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                                reinterpret_cast<void**>(&shell))))
+    if (FAILED(CoCreateInstance(shellClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                IID_IDispatch, reinterpret_cast<void**>(&shell))))
       return;
     wchar_t method[] = L"MinimizeAll";
     LPOLESTR names[] = {method};
     DISPID id = 0;
     if (SUCCEEDED(shell->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) {
       DISPPARAMS none{};
-      shell->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+      shell->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr,
+                    nullptr);
     }
     shell->Release();
   });
