@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -33,9 +34,15 @@ std::string findStrace() {
 int syncsOfOneStart(const std::string& strace, const TempDir& dir) {
   const std::string log = dir.file("strace.log");
   const std::string helper = std::string(VANTREL_TEST_HELPERS) + "/start_once";
+  // The leak checker of a sanitized build cannot run under a tracer; the syncs are the same.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions =
+      "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
   std::vector<std::string> args = {strace,
                                    "-f",
                                    "-qq",
+                                   "-E",
+                                   asanOptions,
                                    "-o",
                                    log,
                                    "-e",
