@@ -252,6 +252,13 @@ if [ "${VANTREL_WINDOWS_TESTS_INSIDE:-}" = 1 ]; then
     cat "$logs/wineboot.log" >&2
     fail "Wine cannot start (wineboot failed)"
   fi
+  # Wine's own dialog font, in the prefix's font folder, where this Wine looks for it.
+  # Without it Wine stands a math font in for "MS Shell Dlg", whose outsized bounding box
+  # pushes the text of every line edit out of its field.
+  for font in tahoma.ttf tahomabd.ttf; do
+    [ -f "/usr/share/wine/fonts/$font" ] || fail "Wine's font $font is missing (package fonts-wine)"
+    cp "/usr/share/wine/fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/$font"
+  done
 
   # VANTREL_WINDOWS_PROGRAM_ONLY=1 (by hand, on an existing build): only the whole program.
   if [ "${VANTREL_WINDOWS_PROGRAM_ONLY:-}" = 1 ]; then
@@ -287,10 +294,11 @@ fi
 # --- outside: packages, builds, then the run in the namespace ---------------------------
 start=$(date +%s)
 
+# fonts-wine: Wine's dialog font (Tahoma), a package Wine only recommends.
 packages=(
   cmake make
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-  libz-mingw-w64-dev googletest wine64 nsis
+  libz-mingw-w64-dev googletest wine64 fonts-wine nsis
   iproute2 util-linux xvfb xauth x11-utils imagemagick
 )
 "$here/scripts/setup.sh" "${packages[@]}"
