@@ -57,6 +57,10 @@ program_test() {
   export DISPLAY=":$n"
   trap 'kill "${xvfb_pid:-}" 2>/dev/null || true' EXIT
   wait_for 15 "the virtual display" xdpyinfo
+  # A desktop process left by wineboot or the tests may have no display, and would keep
+  # every window of the program off this one: a fresh server starts its desktop here.
+  "$wineserver" -k >/dev/null 2>&1 || true
+  "$wineserver" -w >/dev/null 2>&1 || true
 
   users="$WINEPREFIX/drive_c/users"
   winuser="$(cd "$users" && ls | grep -vx Public | head -1)"
