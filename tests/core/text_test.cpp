@@ -251,8 +251,10 @@ TEST(AtomicWrite, SameBytesLeaveTheFileUntouched) {
   namespace fs = std::filesystem;
   TempDir dir;
   dir.write("f", "same bytes");
-  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
-  fs::last_write_time(dir.file("f"), old);
+  fs::last_write_time(dir.file("f"),
+                      fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+  // Read back: the file system keeps the time at its own resolution.
+  const auto old = fs::last_write_time(dir.file("f"));
 #ifndef _WIN32
   struct stat before;
   ASSERT_EQ(::stat(dir.file("f").c_str(), &before), 0);

@@ -516,7 +516,10 @@ TEST(PanelNames, BlankAtEitherEndOrOnlyBlanksApartAreRefusedByNewCopyAndImport) 
       {"aNewPanel", nbsp + "lead", "", edgeBlank(nbsp + "lead")},
       {"aNewPanel", "lead", " lead", onlyBlanks("lead", " lead")},
       {"aCopyPanel", " lead", "", edgeBlank(" lead")},
+#ifndef _WIN32
+      // The fixture's folder names are 8-bit text there, so it cannot lay this one out.
       {"aCopyPanel", "lead", "lead" + nbsp, onlyBlanks("lead", "lead" + nbsp)},
+#endif
       {"aImport", " lead", "", edgeBlank(" lead")},
       {"aImport", "lead", "  lead", onlyBlanks("lead", "  lead")},
   };
