@@ -27,6 +27,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Needles follow the datagrams for this long after the last one, then drift on their own.
 constexpr qint64 kFeedHoldMs = 3000;
+// While a new window is being mapped its first frames can be lost (seen under Wine): it is
+// painted on every tick until this long after its first frame, then only on a change.
+constexpr qint64 kSettleMs = 2000;
 
 // Set by the signal handler, read by a timer of the message loop: the only portable thing
 // a handler may do. (Windows ends these programs with TerminateProcess; SIGINT still
@@ -280,10 +283,12 @@ void InstrumentWindow::tick() {
     shown_[k] = it == shown_.end() ? v : approach(it->second, v, k == "hdg");
   }
   // Painting costs far more than this tick: only a change that can show is painted.
-  if (visiblyChanged(drawn_, shown_)) update();
+  const bool settling = firstPaintMs_ < 0 || now - firstPaintMs_ < kSettleMs;
+  if (settling || visiblyChanged(drawn_, shown_)) update();
 }
 
 void InstrumentWindow::paintEvent(QPaintEvent*) {
+  if (firstPaintMs_ < 0) firstPaintMs_ = clock_.elapsed();
   drawn_ = shown_;
   QPainter p(this);
   paintInstrument(p, rect(), face_, shown_, style_);

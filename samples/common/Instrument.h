@@ -92,6 +92,7 @@ class InstrumentWindow : public QWidget {
   FeedValues drawn_;  // what the last paint showed
   QElapsedTimer clock_;
   qint64 lastFeedMs_ = -1;
+  qint64 firstPaintMs_ = -1;
   QTimer animation_;
   QTimer saveLater_;
   QUdpSocket* socket_ = nullptr;
