@@ -74,7 +74,10 @@ TEST(Listener, DatagramsReachTheUserInterfaceThreadWholeAndInOrder) {
   EXPECT_EQ(handled[0], (std::vector<CommandItem>{{"PNL", "C172"}, {"PNL", "Start"}}));
   EXPECT_EQ(handled[1][0].Value.size(), 8188u);
   EXPECT_EQ(handled[2], (std::vector<CommandItem>{{"PNL", "Stop"}}));
-  EXPECT_FALSE(ui.runNext(100));
+  // A wake-up posted while the last ones were being taken may still come; it finds nothing.
+  for (int i = 0; i < 10 && ui.runNext(100); ++i) {
+  }
+  EXPECT_EQ(handled.size(), 3u);
 }
 
 TEST(Listener, ADatagramHandedOverInsideADialogWaitsForTheOneBeingHandled) {
