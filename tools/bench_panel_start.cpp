@@ -23,14 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchSpawn.h"
 #include "BenchStats.h"
 #include "app/TfrmMain.h"
 #include "platform/CommandLine.h"
 #include "platform/ConsoleUi.h"
 #include "platform/posix/PosixPlatform.h"
 #include "runtime/CommandLines.h"
-
-extern char** environ;
 
 namespace {
 
@@ -126,19 +125,6 @@ int waitGone(const std::vector<pid_t>& pids) {
       std::count_if(pids.begin(), pids.end(), [](pid_t p) { return !gone(p); }));
 }
 
-std::vector<pid_t> spawnAll(const std::vector<std::vector<std::string>>& argvs) {
-  std::vector<pid_t> pids;
-  for (const auto& args : argvs) {
-    std::vector<char*> cargv;
-    for (const auto& a : args) cargv.push_back(const_cast<char*>(a.c_str()));
-    cargv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) == 0)
-      pids.push_back(pid);
-  }
-  return pids;
-}
-
 bool runCase(const std::filesystem::path& root, int instruments, int rounds, int megabytes) {
   const std::filesystem::path program = root / ("program" + std::to_string(instruments));
   std::filesystem::create_directories(program / "Instruments_Brantic");
@@ -174,13 +160,7 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
     std::fprintf(stderr, "no local address\n");
     return false;
   }
-  const LaunchContext c = m.MakeLaunchContext();
-  std::vector<std::vector<std::string>> argvs;
-  for (const auto& r : m.Instruments.rows()) {
-    auto args = splitCommandLine(joinTokens(instrumentTokens(c, r)));
-    std::replace(args[0].begin(), args[0].end(), '\\', '/');
-    argvs.push_back(std::move(args));
-  }
+  const std::vector<std::vector<std::string>> argvs = bench::plainArgvs(m);
 
   Series starts, spawns, stops, kills, startSpawn, startDesktop, stopEnd, stopDesktop;
   for (int round = 0; round < rounds; ++round) {
@@ -205,7 +185,7 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
       std::fprintf(stderr, "round %d: %d processes still there after Stop\n", round, left);
 
     std::vector<pid_t> plain;
-    spawns.add(bench::wallMs([&] { plain = spawnAll(argvs); }));
+    spawns.add(bench::wallMs([&] { plain = bench::spawnAll(argvs); }));
     waitFilled(plain, megabytes);
     kills.add(bench::wallMs([&] {
       for (pid_t p : plain) kill(p, SIGKILL);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSpawn.h"
 #include "BenchStats.h"
 #include "app/TfrmMain.h"
 #include "platform/CommandLine.h"
@@ -32,8 +33,6 @@
 #include "platform/posix/PosixPlatform.h"
 #include "runtime/CommandLines.h"
 #include "store/InstrumentFile.h"
-
-extern char** environ;
 
 namespace {
 
@@ -122,19 +121,6 @@ InstrumentList panelRows(const std::string& set, int instruments) {
   return list;
 }
 
-std::vector<pid_t> spawnAll(const std::vector<std::vector<std::string>>& argvs) {
-  std::vector<pid_t> pids;
-  for (const auto& args : argvs) {
-    std::vector<char*> cargv;
-    for (const auto& a : args) cargv.push_back(const_cast<char*>(a.c_str()));
-    cargv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) == 0)
-      pids.push_back(pid);
-  }
-  return pids;
-}
-
 void reapAll(std::vector<pid_t>& pids) {
   for (pid_t p : pids) waitpid(p, nullptr, 0);
   pids.clear();
@@ -173,14 +159,8 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds) {
   }
 
   // The same command lines as Start's, split the same way, for the plain loop.
-  const LaunchContext c = m.MakeLaunchContext();
-  std::vector<std::vector<std::string>> argvs;
-  for (const auto& r : m.Instruments.rows()) {
-    auto args = splitCommandLine(joinTokens(instrumentTokens(c, r)));
-    std::replace(args[0].begin(), args[0].end(), '\\', '/');
-    argvs.push_back(std::move(args));
-  }
-  std::vector<pid_t> plain = spawnAll(argvs), killed;
+  const std::vector<std::vector<std::string>> argvs = bench::plainArgvs(m);
+  std::vector<pid_t> plain = bench::spawnAll(argvs), killed;
 
   Series switches, loops;
   bool ok = true;
@@ -213,7 +193,7 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds) {
     loops.add(bench::wallMs([&] {
       for (pid_t p : plain) kill(p, SIGKILL);
       killed = std::move(plain);
-      plain = spawnAll(argvs);
+      plain = bench::spawnAll(argvs);
     }));
     reapAll(killed);
   }
