@@ -383,12 +383,16 @@ for exe in "${tests[@]}"; do
   fi
 done
 [ "$failed" -eq 0 ] || fail "$failed of ${#tests[@]} Windows test programs failed (logs in $logs)"
-[ "$inside_rc" -eq 0 ] || fail "the run under Wine ended with status $inside_rc (logs in $logs)"
 [ "$total" -gt 0 ] || fail "no tests ran"
 if [ "$(cat "$logs/program.rc" 2>/dev/null)" != 1 ]; then
   tail -30 "$logs/program.log" >&2 || true
   fail "the whole program under Wine (log in $logs/program.log)"
 fi
+if ! grep -q "store_parity: done" "$logs/store_parity.log" 2>/dev/null; then
+  tail -30 "$logs/store_parity.log" >&2 || true
+  fail "store_parity under Wine (log in $logs/store_parity.log)"
+fi
+[ "$inside_rc" -eq 0 ] || fail "the run under Wine ended with status $inside_rc (logs in $logs)"
 sed -n 's/^program: /test-windows: program: /p' "$logs/program.log"
 
 # The same store operations on Linux; then the two folders must be the same, byte for byte.
