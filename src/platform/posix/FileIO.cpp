@@ -151,11 +151,14 @@ void writeFileAtomic(const std::string& path, const std::string& bytes) {
     mode = st.st_mode & 07777;
     if ((mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) throw writeError(path);
     // A save that leaves the bytes as they are is not made: it would cost the disk two
-    // syncs for nothing (a Start saves files that seldom change).
+    // syncs for nothing (a Start saves files that seldom change). What killed saves left
+    // is still cleared, as a made save would.
     std::string current;
     if (static_cast<std::size_t>(st.st_size) == bytes.size() && readFileBytes(target, current) &&
-        current == bytes)
+        current == bytes) {
+      removeStaleTemps(folder);
       return;
+    }
   }
 
   std::string temp;

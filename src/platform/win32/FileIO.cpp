@@ -125,10 +125,14 @@ void writeFileAtomic(const std::string& path, const std::string& bytes) {
   if (existed && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
     throw writeError(path);
   // A save that leaves the bytes as they are is not made: it would cost the disk a flush
-  // for nothing (a Start saves files that seldom change).
+  // for nothing (a Start saves files that seldom change). What killed saves left is still
+  // cleared, as a made save would.
   if (existed) {
     std::string current;
-    if (readFileBytes(path, current) && current == bytes) return;
+    if (readFileBytes(path, current) && current == bytes) {
+      removeStaleTemps(folder);
+      return;
+    }
   }
 
   std::wstring temp;
