@@ -20,16 +20,16 @@ const char* const kSimPort = "45000";
 // application rows keep their first three fields only.
 InstrumentRow asWritten(InstrumentRow row) {
   if (row.isApplication()) {
-    row.SubItems[3] = row.SubItems[4] = row.SubItems[5] = "";
+    row.FlightSimPort = row.Size = row.InstNo = "";
   } else {
-    row.SubItems[2] = kGroup;
-    row.SubItems[3] = kSimPort;
+    row.Group = kGroup;
+    row.FlightSimPort = kSimPort;
   }
   return row;
 }
 
 bool sameRow(const InstrumentRow& a, const InstrumentRow& b) {
-  return a.Checked == b.Checked && a.Caption == b.Caption && a.SubItems == b.SubItems;
+  return a.Checked == b.Checked && a.Caption == b.Caption && a.columns() == b.columns();
 }
 
 }  // namespace

@@ -149,9 +149,8 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
     char caption[32];
     std::snprintf(caption, sizeof caption, "ASI %03d", i);
     r.Caption = caption;
-    r.SubItems = {
-        std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", "224.11.5.62", "45000", "1,5",
-        std::to_string(i + 1)};
+    r.setColumns({std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", "224.11.5.62",
+                  "45000", "1,5", std::to_string(i + 1)});
     m.Instruments.add(r);
   }
 
@@ -170,7 +169,7 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
     startSpawn.add(platform.spawnMs);
     startDesktop.add(platform.desktopMs);
     std::vector<pid_t> pids;
-    for (const auto& h : m.ProcessList) pids.push_back(platform.pidOf(std::stoull(h)));
+    for (const auto& h : m.ProcessList) pids.push_back(platform.pidOf(h));
     if (pids.size() != static_cast<std::size_t>(instruments)) {
       std::fprintf(stderr, "started %zu of %d\n", pids.size(), instruments);
       m.aStopPanelExecute();

@@ -53,8 +53,8 @@ void TfrmMain::aEditInstrumentExecute() {
 
   if (row->isApplication()) {
     TfrmAdd3rdParty d(ui);
-    d.edAppName.Text = row->SubItems[1];
-    d.edParameters.Text = row->SubItems[2];
+    d.edAppName.Text = row->PathName;
+    d.edParameters.Text = row->parameters();
     if (ui.showModal(d) != ModalResult::OK) return;
     lvInstrumentsSelected = static_cast<int>(
         replaceRow(Instruments, index, applicationRow(d.edAppName.Text, d.edParameters.Text)));
@@ -64,9 +64,9 @@ void TfrmMain::aEditInstrumentExecute() {
   TfrmAddInstrument& d = frmAddInstrument;
   d.setFixedWidth(TfrmAddInstrument::EditWidth);
   d.lName.Caption = row->Caption;
-  d.edPathName.Text = row->SubItems[1];
-  d.edPort.Text = row->SubItems[0];
-  const std::string instNo = row->SubItems[5];
+  d.edPathName.Text = row->PathName;
+  d.edPort.Text = row->Port;
+  const std::string instNo = row->InstNo;
   const std::string caption = row->Caption;
   d.Caption = "Edit Instrument";
   if (ui.showModal(d) != ModalResult::OK) return;

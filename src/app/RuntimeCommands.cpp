@@ -26,7 +26,7 @@ bool TfrmMain::ResolveLocalAddress() {
       LocalIPAddressToUse);
 }
 
-int TfrmMain::CompareMonitors() const { return compareMonitors(Monitors, Panel.Monitors); }
+MonitorMatch TfrmMain::CompareMonitors() const { return compareMonitors(Monitors, Panel.Monitors); }
 
 LaunchContext TfrmMain::MakeLaunchContext() {
   LaunchContext context;
@@ -56,10 +56,10 @@ void TfrmMain::aStartPanelExecute() {
   if (Closed || !ResolveLocalAddress() || Closed) return;
 
   if (settings.MonitorChecking) {
-    const int result = CompareMonitors();
-    const char* question = result == 1   ? kMonitorCountQuestion
-                           : result == 2 ? kMonitorSizeQuestion
-                                         : nullptr;
+    const MonitorMatch result = CompareMonitors();
+    const char* question = result == MonitorMatch::CountDiffers  ? kMonitorCountQuestion
+                           : result == MonitorMatch::SizeDiffers ? kMonitorSizeQuestion
+                                                                 : nullptr;
     if (question != nullptr && ui.messageBox(MsgType::Warning, question, MsgButtons::YesNo,
                                              ModalResult::No) != ModalResult::Yes)
       return;
@@ -122,11 +122,11 @@ void TfrmMain::aStartPanelExecute() {
     if (!row.Checked) continue;
     if (row.isApplication()) {
       if (!startApplications) continue;
-      const std::vector<std::string> parameters = splitParameters(row.SubItems[2]);
+      const std::vector<std::string> parameters = splitParameters(row.parameters());
       // What runs is on record before the wait, in case the manager ends during it.
       recordRunState(platform, IniPath, ProcessList);
       platform.sleepMs(1000);
-      LaunchProcess(applicationCommandLine(row.SubItems[1], parameters));
+      LaunchProcess(applicationCommandLine(row.PathName, parameters));
     } else if (std::string problem = instrumentLaunchProblem(context, row); problem.empty()) {
       LaunchWithArguments(instrumentTokens(context, row));
     } else {

@@ -90,8 +90,8 @@ class TfrmMain : public TForm {
   // --- panel runtime -------------------------------------------------------------------
   // Settles LocalIPAddressToUse for a start; false when the host has no address.
   bool ResolveLocalAddress();
-  // 0 match, 1 monitor count differs, 2 a dimension differs.
-  int CompareMonitors() const;
+  // Whether this machine's monitors are the ones the panel was laid out on.
+  MonitorMatch CompareMonitors() const;
   // What the command lines of a start are made from, taken from the panel and settings.
   LaunchContext MakeLaunchContext();
   // Joins the eleven tokens with one blank each and starts the line.
@@ -154,8 +154,8 @@ class TfrmMain : public TForm {
   InstrumentList Instruments;
   MonitorTable Monitors;          // taken in FormCreate
   std::int32_t MonitorCount = 0;  // taken again in FormShow
-  // Handles of the running panel's processes as unsigned decimal text, in start order.
-  std::vector<std::string> ProcessList;
+  // Handles of the running panel's processes, in start order.
+  std::vector<ProcessHandle> ProcessList;
   bool SwitchFlag = false;
   bool ScreenSaverFlag = false;
   std::int32_t PopOutElapsed = 0;

@@ -145,7 +145,8 @@ void MainWindow::fillInstrumentList() {
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     }
     item->setText(0, q(rows[i].Caption));
-    for (int c = 0; c < 6; ++c) item->setText(c + 1, q(rows[i].SubItems[c]));
+    const auto columns = rows[i].columns();
+    for (int c = 0; c < 6; ++c) item->setText(c + 1, q(columns[c]));
     item->setCheckState(0, rows[i].Checked ? Qt::Checked : Qt::Unchecked);
   }
   const int sel = model_.lvInstrumentsSelected;

@@ -18,7 +18,7 @@ std::string nextInstanceNumber(const InstrumentList& list, const std::string& ca
   std::int64_t highest = 0;
   for (const InstrumentRow& row : list.rows()) {
     int number = 0;
-    if (row.Caption == caption && tryStrToInt(row.SubItems[5], number))
+    if (row.Caption == caption && tryStrToInt(row.InstNo, number))
       highest = std::max<std::int64_t>(highest, number);
   }
   return std::to_string(highest + 1);
@@ -30,7 +30,7 @@ InstrumentRow instrumentRow(const std::string& caption, const std::string& port,
   InstrumentRow row;
   row.Checked = true;
   row.Caption = caption;
-  row.SubItems = {port, pathName, multicastGroup, flightSimPort, "1", instNo};
+  row.setColumns({port, pathName, multicastGroup, flightSimPort, "1", instNo});
   return row;
 }
 
@@ -42,7 +42,7 @@ InstrumentRow applicationRow(const std::string& path, const std::string& paramet
   InstrumentRow row;
   row.Checked = true;
   row.Caption = applicationCaption(path);
-  row.SubItems = {"App", path, parameters, "", "", ""};
+  row.setColumns({"App", path, parameters, "", "", ""});
   return row;
 }
 
@@ -55,18 +55,18 @@ std::size_t replaceRow(InstrumentList& list, std::size_t index, InstrumentRow ro
 namespace {
 
 std::string placementFileName(const InstrumentRow& row) {
-  return fileStem(extractFileName(row.SubItems[1])) + row.SubItems[5] + ".ini";
+  return fileStem(extractFileName(row.PathName)) + row.InstNo + ".ini";
 }
 
 }  // namespace
 
 std::string placementProblem(const InstrumentRow& row) {
-  const std::string& instNo = row.SubItems[5];
+  const std::string& instNo = row.InstNo;
   if (!isPlainNumber(instNo))
     return "Instance number " + instNo + " of " + row.Caption +
            " is not a number - its placement file is not touched";
   if (!isPlainFileName(placementFileName(row)))
-    return "The program " + row.SubItems[1] + " of " + row.Caption +
+    return "The program " + row.PathName + " of " + row.Caption +
            " gives no file name for its placement file - its placement file is not touched";
   return "";
 }

@@ -25,12 +25,12 @@ LaunchTokens backgroundTokens(const LaunchContext& c) {
 }
 
 LaunchTokens instrumentTokens(const LaunchContext& c, const InstrumentRow& row) {
-  std::string size = row.SubItems[4];
+  std::string size = row.Size;
   for (char& ch : size)
     if (ch == '.' || ch == ',') ch = c.DecimalSeparator;
   // Qualified: std::quoted would take the non-const string by argument-dependent lookup.
-  return {quoted(c.AppPath + row.SubItems[1]),
-          row.SubItems[0],
+  return {quoted(c.AppPath + row.PathName),
+          row.Port,
           quoted(c.PanelName),
           quoted(c.LocalAddress),
           quoted(c.FlightSimPort),
@@ -38,7 +38,7 @@ LaunchTokens instrumentTokens(const LaunchContext& c, const InstrumentRow& row) 
           quoted(c.Bezels),
           quoted(c.Monitor),
           quoted(c.Lighting),
-          quoted(row.SubItems[5]),
+          quoted(row.InstNo),
           quoted(c.MulticastGroup)};
 }
 
@@ -68,15 +68,14 @@ std::string backgroundLaunchProblem(const LaunchContext& c) {
 }
 
 std::string instrumentLaunchProblem(const LaunchContext& c, const InstrumentRow& row) {
-  const std::string& path = row.SubItems[1];
+  const std::string& path = row.PathName;
   if (!isPathBelow(path))
     return row.Caption + ": its program " + path + " lies outside the program folder";
   // Bare on the line: anything but digits would shift or add arguments.
-  if (!isPlainNumber(row.SubItems[0]))
-    return row.Caption + ": its port " + row.SubItems[0] + " is not a number";
+  if (!isPlainNumber(row.Port)) return row.Caption + ": its port " + row.Port + " is not a number";
   // The program names its placement file after it.
-  if (!isPlainNumber(row.SubItems[5]))
-    return row.Caption + ": its instance number " + row.SubItems[5] + " is not a number";
+  if (!isPlainNumber(row.InstNo))
+    return row.Caption + ": its instance number " + row.InstNo + " is not a number";
   if (const std::string value = spillingValue(instrumentTokens(c, row)); !value.empty())
     return spillMessage(row.Caption, value);
   return {};
@@ -129,13 +128,13 @@ std::string applicationCommandLine(const std::string& path,
   return line;
 }
 
-int compareMonitors(const MonitorTable& current, const MonitorTable& panel) {
-  if (current.Count != panel.Count) return 1;
-  int result = 0;
+MonitorMatch compareMonitors(const MonitorTable& current, const MonitorTable& panel) {
+  if (current.Count != panel.Count) return MonitorMatch::CountDiffers;
   const int last = std::min<int>(current.Count, 4);
   for (int i = 0; i < last; ++i)
-    if (current.Widths[i] != panel.Widths[i] || current.Heights[i] != panel.Heights[i]) result = 2;
-  return result;
+    if (current.Widths[i] != panel.Widths[i] || current.Heights[i] != panel.Heights[i])
+      return MonitorMatch::SizeDiffers;
+  return MonitorMatch::Same;
 }
 
 }  // namespace vantrel

@@ -52,8 +52,10 @@ std::vector<std::string> splitParameters(const std::string& text);
 std::string applicationCommandLine(const std::string& path,
                                    const std::vector<std::string>& parameters);
 
-// 0: the monitors match the panel's; 1: the counts differ; 2: a width or height of
-// monitors 0 to 3 differs.
-int compareMonitors(const MonitorTable& current, const MonitorTable& panel);
+// How the monitors of this machine compare with the ones a panel was laid out on; the
+// numbers are the ones the comparison has always been known by.
+enum class MonitorMatch { Same = 0, CountDiffers = 1, SizeDiffers = 2 };
+// Counts first; then the width and height of monitors 0 to 3.
+MonitorMatch compareMonitors(const MonitorTable& current, const MonitorTable& panel);
 
 }  // namespace vantrel

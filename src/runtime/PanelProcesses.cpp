@@ -1,33 +1,24 @@
 #include "runtime/PanelProcesses.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "platform/ProgramFolder.h"
 
 namespace vantrel {
 
-bool parseProcessHandle(const std::string& text, ProcessHandle& handle) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  const auto r = std::from_chars(first, last, handle);
-  return r.ec == std::errc() && r.ptr == last && handle != 0;
-}
-
 void launchProcess(Platform& platform, const std::string& commandLine,
-                   std::vector<std::string>& processList) {
+                   std::vector<ProcessHandle>& processList) {
   const ProcessHandle handle = platform.createProcess(commandLine);
-  if (handle != 0) processList.push_back(std::to_string(handle));
+  if (handle != 0) processList.push_back(handle);
 }
 
-void terminateProcesses(Platform& platform, std::vector<std::string>& processList) {
+void terminateProcesses(Platform& platform, std::vector<ProcessHandle>& processList) {
   // Every process is told to end before any handle is let go of, so they die together.
   std::vector<ProcessHandle> handles;
   handles.reserve(processList.size());
-  for (const std::string& entry : processList) {
-    ProcessHandle handle = 0;
-    if (!parseProcessHandle(entry, handle)) continue;
+  for (const ProcessHandle handle : processList) {
+    if (handle == 0) continue;
     handles.push_back(handle);
     try {
       platform.terminateProcess(handle, 0);

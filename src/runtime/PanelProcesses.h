@@ -8,17 +8,14 @@
 
 namespace vantrel {
 
-// A handle as processList keeps it (unsigned decimal, never 0).
-bool parseProcessHandle(const std::string& text, ProcessHandle& handle);
-
-// Starts a command line; a started process's handle goes into processList as unsigned
-// decimal text. A program that cannot be started is skipped silently.
+// Starts a command line; a started process's handle goes into processList. A program that
+// cannot be started is skipped silently.
 void launchProcess(Platform& platform, const std::string& commandLine,
-                   std::vector<std::string>& processList);
+                   std::vector<ProcessHandle>& processList);
 
 // Ends every process of processList, then lets go of their handles, and empties the list.
-// Entries that are no handle are passed over; one failure never keeps the rest alive.
-void terminateProcesses(Platform& platform, std::vector<std::string>& processList);
+// A 0 entry is no handle and is passed over; one failure never keeps the rest alive.
+void terminateProcesses(Platform& platform, std::vector<ProcessHandle>& processList);
 
 // One tick of the pop-out watcher: runs Popwarden.exe from appPath when it is there and
 // adds interval to elapsed. Returns false once the watcher should stop.

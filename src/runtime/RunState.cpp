@@ -120,12 +120,11 @@ void removeRunState(const std::string& dataFolder) {
 }
 
 void recordRunState(Platform& platform, const std::string& dataFolder,
-                    const std::vector<std::string>& processList) {
+                    const std::vector<ProcessHandle>& processList) {
   RunState state;
   state.manager = platform.ownIdentity();
-  for (const std::string& entry : processList) {
-    ProcessHandle handle = 0;
-    if (!parseProcessHandle(entry, handle)) continue;
+  for (const ProcessHandle handle : processList) {
+    if (handle == 0) continue;
     if (auto id = platform.processIdentity(handle)) state.processes.push_back(std::move(*id));
   }
   try {

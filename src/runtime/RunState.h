@@ -28,10 +28,10 @@ bool readRunState(const std::string& dataFolder, RunState& state);
 void writeRunState(const std::string& dataFolder, const RunState& state);
 void removeRunState(const std::string& dataFolder);
 
-// Records the running processes of processList (handles as text) and the manager itself.
+// Records the running processes of processList and the manager itself.
 // A failure to write is passed over: the panel runs either way.
 void recordRunState(Platform& platform, const std::string& dataFolder,
-                    const std::vector<std::string>& processList);
+                    const std::vector<ProcessHandle>& processList);
 // Ends the processes the file names whose number, start time and program still match,
 // then removes the file. Left alone while the manager that wrote it still runs (a second
 // manager on the same data folder). Returns how many were ended.

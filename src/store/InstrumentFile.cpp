@@ -104,10 +104,11 @@ std::vector<std::string> splitCommaText(const std::string& input) {
 }
 
 std::array<std::string, 8> instrumentFields(const InstrumentRow& row) {
-  const auto& s = row.SubItems;
   const std::string check = row.Checked ? "Y" : "N";
-  if (row.isApplication()) return {row.Caption, s[0], s[1], check, s[2], "", "", ""};
-  return {row.Caption, s[0], s[1], check, s[2], s[3], s[4], s[5]};
+  if (row.isApplication())
+    return {row.Caption, row.Port, row.PathName, check, row.parameters(), "", "", ""};
+  return {row.Caption, row.Port,          row.PathName, check,
+          row.Group,   row.FlightSimPort, row.Size,     row.InstNo};
 }
 
 std::string instrumentLine(const InstrumentRow& row, const std::string& multicastGroup,
@@ -150,7 +151,7 @@ bool parseInstrumentText(const std::string& text, const std::string& path, Instr
     InstrumentRow row;
     row.Caption = f[0];
     row.Checked = f[3] == "Y";
-    row.SubItems = {f[1], f[2], f[4], f[5], f[6], f[7]};
+    row.setColumns({f[1], f[2], f[4], f[5], f[6], f[7]});
     rows.push_back(std::move(row));
   }
   list.append(std::move(rows));
@@ -192,7 +193,7 @@ void saveInstrumentFile(const std::string& iniPath, const std::string& name,
 void CheckInstrumentFiles(const std::string& appPath, InstrumentList& list, Ui& ui) {
   for (InstrumentRow& row : list.rows()) {
     if (row.isApplication()) continue;
-    std::string& path = row.SubItems[1];
+    std::string& path = row.PathName;
     // A path that leaves the program folder names no catalog instrument: it is looked for
     // by its file name in the sets, like a moved one.
     if (!isPathBelow(path) || !isFile(joinPath(appPath, path))) {
@@ -213,8 +214,7 @@ void CheckInstrumentFiles(const std::string& appPath, InstrumentList& list, Ui& 
     }
     // A port that is no number is left alone; the rows after it are still checked.
     int port = 0;
-    if (tryStrToInt(row.SubItems[0], port) && port > 47000 && port < 47100)
-      row.SubItems[0] = "47000";
+    if (tryStrToInt(row.Port, port) && port > 47000 && port < 47100) row.Port = "47000";
   }
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -22,14 +23,31 @@ struct PanelState {
   MonitorTable Monitors{1, {}, {}};
 };
 
-// One row of lvInstruments: check box, caption and six sub-items.
-// Sub-items: 0 port ("App" for an application row), 1 path, 2 IP address (parameters of
-// an application row), 3 flight-simulator port, 4 size, 5 instance number.
+// One row of lvInstruments: check box, caption and six columns, in the order the list
+// shows them and the instrument list file stores them.
 struct InstrumentRow {
   bool Checked = false;
   std::string Caption;
-  std::array<std::string, 6> SubItems;
-  bool isApplication() const { return SubItems[0] == "App"; }
+  std::string Port;  // "App" for an application row
+  std::string PathName;
+  std::string Group;  // the multicast group; an application row keeps its parameters here
+  std::string FlightSimPort;
+  std::string Size;
+  std::string InstNo;
+
+  bool isApplication() const { return Port == "App"; }
+  const std::string& parameters() const { return Group; }
+  std::array<std::string, 6> columns() const {
+    return {Port, PathName, Group, FlightSimPort, Size, InstNo};
+  }
+  void setColumns(std::array<std::string, 6> c) {
+    Port = std::move(c[0]);
+    PathName = std::move(c[1]);
+    Group = std::move(c[2]);
+    FlightSimPort = std::move(c[3]);
+    Size = std::move(c[4]);
+    InstNo = std::move(c[5]);
+  }
 };
 
 // The instrument list, kept sorted by caption with the locale-aware comparison.

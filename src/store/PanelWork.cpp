@@ -213,8 +213,8 @@ std::string programsText(const std::vector<InstrumentRow>& rows) {
   constexpr std::size_t kShown = 20;
   std::string text;
   for (std::size_t i = 0; i < rows.size() && i < kShown; ++i) {
-    text += rows[i].SubItems[1];
-    if (!rows[i].SubItems[2].empty()) text += "  (parameters: " + rows[i].SubItems[2] + ")";
+    text += rows[i].PathName;
+    if (!rows[i].parameters().empty()) text += "  (parameters: " + rows[i].parameters() + ")";
     text += '\n';
   }
   if (rows.size() > kShown) text += "... and " + std::to_string(rows.size() - kShown) + " more\n";

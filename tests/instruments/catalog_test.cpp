@@ -231,7 +231,8 @@ TEST(AddInstrumentDialog, AddsEachCheckedInstrumentWithItsOwnDefaultPort) {
   std::vector<std::vector<std::string>> rows;
   for (const auto& r : list.rows()) {
     std::vector<std::string> row = {r.Checked ? "Y" : "N", r.Caption};
-    row.insert(row.end(), r.SubItems.begin(), r.SubItems.end());
+    const auto columns = r.columns();
+    row.insert(row.end(), columns.begin(), columns.end());
     rows.push_back(row);
   }
   EXPECT_EQ(

@@ -17,13 +17,13 @@ inline InstrumentList panelList(const std::string& panel) {
   InstrumentRow instrument;
   instrument.Checked = true;
   instrument.Caption = panel + " gauge";
-  instrument.SubItems = {"47000", "Instruments\\" + panel + ".exe", "224.11.5.62", "45000", "1",
-                         "1"};
+  instrument.setColumns(
+      {"47000", "Instruments\\" + panel + ".exe", "224.11.5.62", "45000", "1", "1"});
   list.add(instrument);
   InstrumentRow app;
   app.Checked = true;
   app.Caption = panel + " app";
-  app.SubItems = {"App", "/opt/apps/" + panel + "-app", "", "", "", ""};
+  app.setColumns({"App", "/opt/apps/" + panel + "-app", "", "", "", ""});
   list.add(app);
   return list;
 }

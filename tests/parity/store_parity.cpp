@@ -29,7 +29,7 @@ InstrumentRow instrument(const std::string& caption, const std::string& exe,
   InstrumentRow r;
   r.Checked = true;
   r.Caption = caption;
-  r.SubItems = {"47000", exe, "239.1.1.1", "49000", "2", instance};
+  r.setColumns({"47000", exe, "239.1.1.1", "49000", "2", instance});
   return r;
 }
 
@@ -37,7 +37,7 @@ InstrumentRow application(const std::string& caption, const std::string& path,
                           const std::string& params) {
   InstrumentRow r;
   r.Caption = caption;
-  r.SubItems = {"App", path, params, "", "", ""};
+  r.setColumns({"App", path, params, "", "", ""});
   return r;
 }
 

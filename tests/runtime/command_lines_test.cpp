@@ -73,7 +73,7 @@ TEST(LaunchTokens, InstrumentRowSizeTakesTheLocaleSeparator) {
   for (const auto& c : cases) {
     InstrumentRow row;
     row.Checked = true;
-    row.SubItems = {"47000", "Instruments_Brantic\\P@ASI.exe", "ignored", "ignored", c.size, "2"};
+    row.setColumns({"47000", "Instruments_Brantic\\P@ASI.exe", "ignored", "ignored", c.size, "2"});
     EXPECT_EQ(joinTokens(instrumentTokens(context(c.separator), row)),
               "\"/opt/vantrel/Instruments_Brantic\\P@ASI.exe\" 47000 \"My Panel\" \"10.1.2.3\" "
               "\"45000\" \"" +
@@ -96,17 +96,22 @@ MonitorTable table(int count, std::initializer_list<std::pair<int, int>> sizes) 
 
 TEST(CompareMonitors, CountThenDimensionsOfTheFirstFour) {
   const MonitorTable two = table(2, {{1920, 1080}, {1280, 1024}});
-  EXPECT_EQ(compareMonitors(two, two), 0);
-  EXPECT_EQ(compareMonitors(two, table(1, {{1920, 1080}})), 1);
-  EXPECT_EQ(compareMonitors(two, table(3, {{1920, 1080}, {1280, 1024}, {800, 600}})), 1);
-  EXPECT_EQ(compareMonitors(two, table(2, {{1920, 1080}, {1280, 1000}})), 2);
-  EXPECT_EQ(compareMonitors(two, table(2, {{1921, 1080}, {1280, 1024}})), 2);
+  EXPECT_EQ(compareMonitors(two, two), MonitorMatch::Same);
+  EXPECT_EQ(compareMonitors(two, table(1, {{1920, 1080}})), MonitorMatch::CountDiffers);
+  EXPECT_EQ(compareMonitors(two, table(3, {{1920, 1080}, {1280, 1024}, {800, 600}})),
+            MonitorMatch::CountDiffers);
+  EXPECT_EQ(compareMonitors(two, table(2, {{1920, 1080}, {1280, 1000}})),
+            MonitorMatch::SizeDiffers);
+  EXPECT_EQ(compareMonitors(two, table(2, {{1921, 1080}, {1280, 1024}})),
+            MonitorMatch::SizeDiffers);
   // Sizes beyond the count are not looked at.
-  EXPECT_EQ(compareMonitors(table(1, {{1920, 1080}, {5, 5}}), table(1, {{1920, 1080}, {7, 7}})), 0);
+  EXPECT_EQ(compareMonitors(table(1, {{1920, 1080}, {5, 5}}), table(1, {{1920, 1080}, {7, 7}})),
+            MonitorMatch::Same);
   // Six monitors: only the four the tables hold are compared.
   const MonitorTable six = table(6, {{1, 1}, {2, 2}, {3, 3}, {4, 4}});
-  EXPECT_EQ(compareMonitors(six, six), 0);
-  EXPECT_EQ(compareMonitors(six, table(6, {{1, 1}, {2, 2}, {3, 3}, {4, 5}})), 2);
+  EXPECT_EQ(compareMonitors(six, six), MonitorMatch::Same);
+  EXPECT_EQ(compareMonitors(six, table(6, {{1, 1}, {2, 2}, {3, 3}, {4, 5}})),
+            MonitorMatch::SizeDiffers);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ InstrumentRow row(bool checked, const std::string& port, const std::string& path
   InstrumentRow r;
   r.Checked = checked;
   r.Caption = path + instNo;
-  r.SubItems = {port, path, "224.11.5.62", "45000", size, instNo};
+  r.setColumns({port, path, "224.11.5.62", "45000", size, instNo});
   return r;
 }
 
@@ -79,7 +79,7 @@ struct RealPanel {
   }
   std::vector<int> pids() const {
     std::vector<int> out;
-    for (const auto& entry : m->ProcessList) out.push_back(platform.pidOf(std::stoull(entry)));
+    for (const auto& entry : m->ProcessList) out.push_back(platform.pidOf(entry));
     return out;
   }
 };
@@ -97,7 +97,7 @@ TEST(PanelProcesses, EachProgramReceivesItsExactArguments) {
   InstrumentRow app;
   app.Checked = true;
   app.Caption = "Zz Tool";
-  app.SubItems = {"App", testing::RecordingInstrument, "a, b c,\"x,y\",", "", "", ""};
+  app.setColumns({"App", testing::RecordingInstrument, "a, b c,\"x,y\",", "", "", ""});
   p.m->Instruments.add(app);
 
   const auto before = std::chrono::steady_clock::now();

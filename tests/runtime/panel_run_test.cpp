@@ -19,7 +19,7 @@ InstrumentRow instrument(const std::string& caption, bool checked, const std::st
   InstrumentRow r;
   r.Checked = checked;
   r.Caption = caption;
-  r.SubItems = {port, path, kGroup, "45000", size, instNo};
+  r.setColumns({port, path, kGroup, "45000", size, instNo});
   return r;
 }
 
@@ -28,7 +28,7 @@ InstrumentRow application(const std::string& caption, bool checked, const std::s
   InstrumentRow r;
   r.Checked = checked;
   r.Caption = caption;
-  r.SubItems = {"App", path, parameters, "", "", ""};
+  r.setColumns({"App", path, parameters, "", "", ""});
   return r;
 }
 
@@ -66,7 +66,7 @@ TEST(PanelStart, StartsBackgroundThenCheckedRowsAndRecordsTheirHandles) {
   f.m.Instruments.add(application("D Tool", true, "/opt/tools/map", "a, b c"));
   f.m.Instruments.add(
       instrument("E VSI", true, "47003", "Instruments_Brantic\\P@VSI.exe", "0.8", "1"));
-  f.m.ProcessList = {"left over"};
+  f.m.ProcessList = {999};
   f.m.execute("aStartPanel");
 
   const std::string bg = "\"" + f.app("Scrimlay.exe") + "\" 0 \"Cessna\" \"" + kGroup +
@@ -87,8 +87,8 @@ TEST(PanelStart, StartsBackgroundThenCheckedRowsAndRecordsTheirHandles) {
     if (line.rfind("start ", 0) == 0 || line.rfind("sleep ", 0) == 0) launches.push_back(line);
   EXPECT_EQ(launches, expected);
 
-  std::vector<std::string> handles;
-  for (const auto& p : f.platform.processes) handles.push_back(std::to_string(p.handle));
+  std::vector<ProcessHandle> handles;
+  for (const auto& p : f.platform.processes) handles.push_back(p.handle);
   EXPECT_EQ(f.m.ProcessList, handles);
 
   // The running state, and the list file written with the check marks of this moment.
@@ -126,8 +126,7 @@ TEST(PanelStart, NoBackgroundAndMissingProgramsAreSkippedSilently) {
                 "\" 47001 \"Cessna\" \"192.168.1.10\" "
                 "\"45000\" \"1\" \"false\" \"2\" \"true\" \"1\" \"" +
                 kGroup + "\"");
-  EXPECT_EQ(f.m.ProcessList,
-            std::vector<std::string>{std::to_string(f.platform.processes[0].handle)});
+  EXPECT_EQ(f.m.ProcessList, std::vector<ProcessHandle>{f.platform.processes[0].handle});
   EXPECT_TRUE(f.ui.messages.empty());
   EXPECT_TRUE(f.m.action("aStopPanel").Enabled);
 }
@@ -198,11 +197,11 @@ TEST(PanelStop, TerminatesEveryProcessReleasesItAndRestoresTheWindow) {
   f.m.Instruments.add(instrument("A", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
   f.m.Instruments.add(instrument("B", true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "2"));
   f.m.aStartPanelExecute();
-  // One was closed by hand; an entry that is no number is passed over.
+  // One was closed by hand; an entry that is no handle is passed over.
   f.platform.terminateProcess(f.platform.processes[1].handle, 0);
   f.platform.log.clear();
   f.platform.terminated.clear();
-  f.m.ProcessList.push_back("not a handle");
+  f.m.ProcessList.push_back(0);
   f.m.DocumentName = "Cessna - C172";
   f.m.aStopPanelExecute();
 

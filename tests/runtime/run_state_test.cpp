@@ -15,7 +15,7 @@ InstrumentRow row(const std::string& caption, const std::string& port, const std
   InstrumentRow r;
   r.Checked = true;
   r.Caption = caption;
-  r.SubItems = {port, path, "224.11.5.62", "45000", "1", "1"};
+  r.setColumns({port, path, "224.11.5.62", "45000", "1", "1"});
   return r;
 }
 
@@ -75,7 +75,7 @@ TEST(RunState, StartRecordsEveryProcessAndStopRemovesTheFile) {
   InstrumentRow app;
   app.Checked = true;
   app.Caption = "Zz Map";
-  app.SubItems = {"App", "/usr/bin/map", "", "", "", ""};
+  app.setColumns({"App", "/usr/bin/map", "", "", "", ""});
   f.m.Instruments.add(app);
   f.m.settings.NoThirdPartyApp = true;
   // What is on record when the application starts, after its one-second wait.

@@ -56,12 +56,12 @@ TEST(DemoData, EveryInstrumentIsInTheCatalogAndNoneOverlapsAnother) {
 
     std::vector<std::pair<std::string, QRect>> placed;
     for (const InstrumentRow& row : list.rows()) {
-      std::string path = row.SubItems[1];
+      std::string path = row.PathName;
       std::replace(path.begin(), path.end(), '\\', '/');
       EXPECT_TRUE(fs::exists(kBin / path)) << path;
       EXPECT_TRUE(row.Checked) << row.Caption;
       const std::string stem = fileStemOf(path);
-      const fs::path placementFile = folder / (stem + row.SubItems[5] + ".ini");
+      const fs::path placementFile = folder / (stem + row.InstNo + ".ini");
       ASSERT_TRUE(fs::exists(placementFile)) << placementFile;
       const Placement pl = readPlacement(placementFile.string());
       // The catalog picture is drawn at the instrument's own size.

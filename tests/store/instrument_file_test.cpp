@@ -51,7 +51,7 @@ InstrumentRow instrument(const std::string& caption, const std::string& port,
   InstrumentRow r;
   r.Checked = checked;
   r.Caption = caption;
-  r.SubItems = {port, path, "239.1.1.1", "49000", "2", "3"};
+  r.setColumns({port, path, "239.1.1.1", "49000", "2", "3"});
   return r;
 }
 
@@ -60,7 +60,7 @@ InstrumentRow application(const std::string& caption, const std::string& path,
   InstrumentRow r;
   r.Checked = checked;
   r.Caption = caption;
-  r.SubItems = {"App", path, params, "", "", ""};
+  r.setColumns({"App", path, params, "", "", ""});
   return r;
 }
 
@@ -83,11 +83,11 @@ TEST(InstrumentFile, WritesSortedQuotedLinesWithTheSettingsInForceAndReadsThemBa
   std::string problem;
   ASSERT_TRUE(parseInstrumentText(text, "x.cfg", back, problem)) << problem;
   ASSERT_EQ(back.size(), 3u);
-  EXPECT_EQ(back.rows()[0].SubItems[2], "-a,b \"x\"");
+  EXPECT_EQ(back.rows()[0].parameters(), "-a,b \"x\"");
   EXPECT_FALSE(back.rows()[1].Checked);
   // The loaded columns show the settings that were written, not the row's old ones.
-  EXPECT_EQ(back.rows()[2].SubItems[2], "224.11.5.62");
-  EXPECT_EQ(back.rows()[2].SubItems[3], "45000");
+  EXPECT_EQ(back.rows()[2].Group, "224.11.5.62");
+  EXPECT_EQ(back.rows()[2].FlightSimPort, "45000");
   EXPECT_EQ(instrumentFileText(back, "224.11.5.62", "45000"), expected);
 }
 
@@ -104,10 +104,10 @@ TEST(InstrumentFile, HandWrittenLinesReadLikeTheirQuotedForm) {
   const auto& asi = list.rows()[0];
   EXPECT_EQ(asi.Caption, "ASI");
   EXPECT_FALSE(asi.Checked) << "only an exact Y checks a row";
-  EXPECT_EQ(asi.SubItems, (std::array<std::string, 6>{"47000", "Instruments_B\\ASI.exe", "1.2.3.4",
-                                                      "45000", "1", "1"}));
+  EXPECT_EQ(asi.columns(), (std::array<std::string, 6>{"47000", "Instruments_B\\ASI.exe", "1.2.3.4",
+                                                       "45000", "1", "1"}));
   EXPECT_TRUE(list.rows()[1].Checked);
-  EXPECT_EQ(list.rows()[1].SubItems[5], "2");
+  EXPECT_EQ(list.rows()[1].InstNo, "2");
   EXPECT_TRUE(list.rows()[2].isApplication());
   EXPECT_EQ(instrumentLine(asi, "g", "p"),
             R"("ASI","47000","Instruments_B\ASI.exe","N","g","p","1","1")");
@@ -176,9 +176,9 @@ TEST(InstrumentFile, LineBreakOrNulInAFieldStillReadsBack) {
   std::string problem;
   ASSERT_TRUE(readInstrumentFile(dir.file("Panel_A/A.cfg"), back, problem)) << problem;
   ASSERT_EQ(back.size(), 2u);
-  EXPECT_EQ(back.rows()[0].SubItems[2], "-a b");
+  EXPECT_EQ(back.rows()[0].parameters(), "-a b");
   EXPECT_EQ(back.rows()[1].Caption, "Two  Lines");
-  EXPECT_EQ(back.rows()[1].SubItems[1], "Instruments_B\\ASI.exe");
+  EXPECT_EQ(back.rows()[1].PathName, "Instruments_B\\ASI.exe");
 }
 
 TEST(InstrumentFile, SaveCreatesThePanelFolderButNeverTheDataFolder) {
@@ -278,7 +278,7 @@ TEST(InstrumentFile, ReadingSortsOnceIntoTheOrderOfAddingRowByRow) {
   for (std::size_t i = 0; i < 600; ++i) {
     InstrumentRow r = instrument(captions[(i * 7 + i / 13) % captions.size()], "47000",
                                  "p" + std::to_string(i), i % 3 != 0);
-    if (i % 11 == 0) r = application(r.Caption, r.SubItems[1], "-x", r.Checked);
+    if (i % 11 == 0) r = application(r.Caption, r.PathName, "-x", r.Checked);
     file.push_back(r);
   }
   for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{15}, file.size()}) {
@@ -288,7 +288,7 @@ TEST(InstrumentFile, ReadingSortsOnceIntoTheOrderOfAddingRowByRow) {
     std::string text;
     for (const InstrumentRow& r : rows) {
       byRow.add(r);
-      text += instrumentLine(r, r.SubItems[2], r.SubItems[3]) + "\r\n";
+      text += instrumentLine(r, r.Group, r.FlightSimPort) + "\r\n";
     }
     InstrumentList read;
     std::string problem;
@@ -298,7 +298,7 @@ TEST(InstrumentFile, ReadingSortsOnceIntoTheOrderOfAddingRowByRow) {
       const InstrumentRow& a = read.rows()[i];
       const InstrumentRow& b = byRow.rows()[i];
       EXPECT_EQ(a.Caption, b.Caption) << "row " << i << " of " << count;
-      EXPECT_EQ(a.SubItems, b.SubItems) << "row " << i << " of " << count;
+      EXPECT_EQ(a.columns(), b.columns()) << "row " << i << " of " << count;
       EXPECT_EQ(a.Checked, b.Checked) << "row " << i << " of " << count;
     }
   }
@@ -326,9 +326,9 @@ TEST(CheckInstrumentFiles, FindsMovedInstrumentsAndReportsMissingOnes) {
   ScriptedUi ui;
   ui.expectMessage("Missing instrument file for VSI\n\rDid you install all instument add-ons?");
   CheckInstrumentFiles(cat.appPath, list, ui);
-  EXPECT_EQ(list.rows()[0].SubItems[1], "Instruments_Halvery\\P@ASI.exe");
-  EXPECT_EQ(list.rows()[1].SubItems[1], "Instruments_Brantic\\P@HSI.exe");
-  EXPECT_EQ(list.rows()[3].SubItems[1], "Instruments_Brantic\\P@VSI.exe");
+  EXPECT_EQ(list.rows()[0].PathName, "Instruments_Halvery\\P@ASI.exe");
+  EXPECT_EQ(list.rows()[1].PathName, "Instruments_Brantic\\P@HSI.exe");
+  EXPECT_EQ(list.rows()[3].PathName, "Instruments_Brantic\\P@VSI.exe");
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].type, MsgType::Error);
 }
@@ -349,8 +349,8 @@ TEST(CheckInstrumentFiles, FoldsPortsAboveTheBaseIntoItAndSkipsNonNumbers) {
   ScriptedUi ui;
   CheckInstrumentFiles(cat.appPath, list, ui);
   for (std::size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(list.rows()[i].SubItems[0], cases[i].expected) << cases[i].port;
-  EXPECT_EQ(list.rows().back().SubItems[0], "App");
+    EXPECT_EQ(list.rows()[i].Port, cases[i].expected) << cases[i].port;
+  EXPECT_EQ(list.rows().back().Port, "App");
 }
 
 }  // namespace

@@ -76,9 +76,8 @@ TEST(Stress, StartAndStopSoakLeavesNoProcessZombieOrDescriptor) {
     InstrumentRow r;
     r.Checked = true;
     r.Caption = "Idle " + std::to_string(10 + i);
-    r.SubItems = {
-        std::to_string(47000 + i), "Instruments_Brantic\\P@Idle.exe", "224.11.5.62", "45000", "1",
-        std::to_string(i + 1)};
+    r.setColumns({std::to_string(47000 + i), "Instruments_Brantic\\P@Idle.exe", "224.11.5.62",
+                  "45000", "1", std::to_string(i + 1)});
     m.Instruments.add(r);
   }
 
@@ -112,7 +111,7 @@ TEST(Stress, StartAndStopSoakLeavesNoProcessZombieOrDescriptor) {
     m.aStartPanelExecute();
     startMs += msSince(t);
     std::vector<int> pids;
-    for (const auto& h : m.ProcessList) pids.push_back(platform.pidOf(std::stoull(h)));
+    for (const auto& h : m.ProcessList) pids.push_back(platform.pidOf(h));
     ASSERT_EQ(pids.size(), static_cast<std::size_t>(kInstruments)) << "cycle " << cycle;
     ASSERT_TRUE(std::find(pids.begin(), pids.end(), 0) == pids.end()) << "cycle " << cycle;
     t = Clock::now();

@@ -18,8 +18,8 @@ InstrumentList stressList(int version) {
     InstrumentRow r;
     r.Checked = (i + version) % 3 != 0;
     r.Caption = "Gauge " + std::to_string(1000 + i) + " " + tag;
-    r.SubItems = {std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", kGroup, kSimPort,
-                  version ? "1,5" : "0.75",  std::to_string(i % 9 + 1)};
+    r.setColumns({std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", kGroup, kSimPort,
+                  version ? "1,5" : "0.75", std::to_string(i % 9 + 1)});
     list.rows().push_back(r);
   }
   // Sorted once: adding row by row would sort 300 times over.

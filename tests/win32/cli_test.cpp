@@ -69,7 +69,7 @@ TEST(Win32PanelTool, NamesOutsideTheAnsiCodePageReachTheProgramAndComeBackWhole)
   InstrumentRow row;
   row.Checked = true;
   row.Caption = "Gauge \xC3\xA9";  // é: the list file holds ANSI text
-  row.SubItems = {"App", "C:\\Apps\\tool.exe", "", "", "", ""};
+  row.setColumns({"App", "C:\\Apps\\tool.exe", "", "", "", ""});
   list.add(row);
   const std::u8string folder = data.u8string();
   saveInstrumentFile(std::string(folder.begin(), folder.end()), name, list, "224.11.5.62", "45000");
