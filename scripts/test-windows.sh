@@ -115,13 +115,11 @@ program_test() {
   (cd "$instdir" && exec timeout 600 "$wine" "$instwin\\Vantrel.exe" start) >"$logs/vantrel-start.log" 2>&1 &
   vantrel_pid=$!
   expect_panel "C172 Skyhawk" "$instwin" "$data/Panel_C172 Skyhawk/C172 Skyhawk.cfg"
-  screenshot "$shots/running-C172.png"
   windows_painted "C172 Skyhawk" 7 "$shots/running-C172.png"
 
   echo "program: PNL:B737 switches panels"
   send PNL:B737
   expect_panel "B737" "$instwin" "$data/Panel_B737/B737.cfg"
-  screenshot "$shots/running-B737.png"
   windows_painted "B737" 4 "$shots/running-B737.png"
 
   echo "program: PNL:Kill ends everything"
@@ -223,11 +221,28 @@ all_match() {
 }
 
 # windows_painted PANEL COUNT SCREENSHOT: the panel's windows (titles "... - PANEL") are
-# mapped, and every instrument's shows more than one shade in the screenshot.
+# mapped, and every instrument's shows more than one shade. A window mapped a moment ago
+# may not have drawn yet: screenshots are taken again, twice a second, for up to 30 s; a
+# window still blank then is a failure.
 windows_painted() {
+  local panel="$1" count="$2" shot="$3" tries=60 why
+  while :; do
+    screenshot "$shot"
+    if why="$(painted_problem "$panel" "$count" "$shot")"; then
+      [ "$tries" -eq 60 ] || echo "program: $panel was drawn after $(((61 - tries) / 2)) s of looking"
+      return 0
+    fi
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "$why"
+    sleep 0.5
+  done
+}
+
+# painted_problem PANEL COUNT SCREENSHOT: prints what is wrong and fails, or succeeds.
+painted_problem() {
   local panel="$1" count="$2" shot="$3" id info title x y w h spread mapped=0
   for id in $(xwininfo -root -tree | grep -F -- " - $panel\":" | awk '{print $1}'); do
-    info="$(xwininfo -id "$id")"
+    info="$(xwininfo -id "$id" 2>/dev/null)" || continue
     grep -q "Map State: IsViewable" <<<"$info" || continue
     mapped=$((mapped + 1))
     title="$(sed -n 's/^xwininfo: Window id: [^"]*"\(.*\)"$/\1/p' <<<"$info")"
@@ -238,9 +253,15 @@ windows_painted() {
     h="$(sed -n 's/.*Height: *//p' <<<"$info")"
     spread="$(convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray \
       -format '%[fx:standard_deviation]' info:)"
-    awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the window \"$title\" is blank"
+    if ! awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }'; then
+      echo "the window \"$title\" is blank"
+      return 1
+    fi
   done
-  [ "$mapped" -ge "$count" ] || fail "$mapped windows of $panel are mapped, not $count"
+  if [ "$mapped" -lt "$count" ]; then
+    echo "$mapped windows of $panel are mapped, not $count"
+    return 1
+  fi
 }
 
 # --- inside the private network namespace: Wine and its server ------------------------
@@ -278,6 +299,14 @@ if [ "${VANTREL_WINDOWS_TESTS_INSIDE:-}" = 1 ]; then
     log="$logs/$name.log"
     rc=0
     (cd "$build/bin" && timeout 900 "$wine" "$exe") >"$log" 2>&1 || rc=$?
+    # Wine's own server going away is no verdict on the tests: once, with a fresh server.
+    if [ "$rc" -ne 0 ] && grep -q "^wine client error" "$log"; then
+      echo "test-windows: $name: Wine's server failed ($(grep -m1 '^wine client error' "$log")); running it again"
+      mv "$log" "$log.wine-failed"
+      "$wineserver" -k >/dev/null 2>&1 || true
+      rc=0
+      (cd "$build/bin" && timeout 900 "$wine" "$exe") >"$log" 2>&1 || rc=$?
+    fi
     echo "$rc" >"$logs/$name.rc"
     if [ "$rc" -ne 0 ]; then status=1; fi
   done
