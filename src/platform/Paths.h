@@ -59,7 +59,12 @@ bool isHiddenOrSystem(const std::string& folder, const std::string& name);
 // left in the folder are removed. A file that already holds exactly these bytes is left
 // as it is (no write, no sync); a read-only one is still refused. Throws writeError(path)
 // on failure.
-void writeFileAtomic(const std::string& path, const std::string& bytes);
+// What a save must outlive: a power loss (the bytes reach the disk before the rename), or
+// only the end of this program, however abrupt (the rename alone; the system writes the
+// bytes out in its own time).
+enum class Lasting { PowerLoss, ProgramEnd };
+void writeFileAtomic(const std::string& path, const std::string& bytes,
+                     Lasting lasting = Lasting::PowerLoss);
 // The temporary files of saves carry this prefix, which no file the program makes or reads
 // has; they are left out of Copy Panel, Export and Send To.
 extern const char* const kSaveTempPrefix;

@@ -111,7 +111,9 @@ bool readRunState(const std::string& dataFolder, RunState& state) {
 }
 
 void writeRunState(const std::string& dataFolder, const RunState& state) {
-  writeFileAtomic(toHostPath(runStatePath(dataFolder)), runStateText(state));
+  // The file names processes that a power loss ends as well: it has only to outlive a
+  // killed manager, which the rename alone gives, and a Start is not kept waiting on the disk.
+  writeFileAtomic(toHostPath(runStatePath(dataFolder)), runStateText(state), Lasting::ProgramEnd);
 }
 
 void removeRunState(const std::string& dataFolder) {

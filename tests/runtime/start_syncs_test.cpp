@@ -1,5 +1,6 @@
-// Disk syncs of a Start, counted with strace: a Start that changes no file may sync only
-// the run-state file it writes; every other save it makes leaves the bytes as they are.
+// Disk syncs of a Start, counted with strace: a Start that changes no file syncs nothing.
+// Every save it makes leaves the bytes as they are, and the run-state file it writes has
+// only to outlive a killed manager, not a power loss.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -80,7 +81,7 @@ int syncsOfOneStart(const std::string& strace, const TempDir& dir) {
   return count;
 }
 
-TEST(StartSyncs, AStartThatChangesNoFileSyncsOnlyTheRunState) {
+TEST(StartSyncs, AStartThatChangesNoFileSyncsNothing) {
   const std::string strace = findStrace();
   if (strace.empty()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it)";
   TempDir dir;
@@ -108,11 +109,11 @@ TEST(StartSyncs, AStartThatChangesNoFileSyncsOnlyTheRunState) {
   EXPECT_EQ(dir.read(data + "Panel_One/One.cfg"), instrumentFileText(list, "224.11.5.62", "45000"));
   EXPECT_NE(dir.read(data + "vantrel.ini").find("AdapterIPAddress=Auto"), std::string::npos);
 
-  // The second changes nothing but the run-state file: its temporary file and its folder.
+  // The second changes nothing but the run-state file, which is renamed into place unsynced.
   const auto cfgTime = fs::last_write_time(dir.file(data + "Panel_One/One.cfg"));
   const int second = syncsOfOneStart(strace, dir);
   ASSERT_GE(second, 0);
-  EXPECT_LE(second, 2) << "syncs of a Start that changes no file";
+  EXPECT_EQ(second, 0) << "syncs of a Start that changes no file";
   EXPECT_GT(first, second) << "the first Start's saves are synced";
   EXPECT_EQ(fs::last_write_time(dir.file(data + "Panel_One/One.cfg")), cfgTime);
 }

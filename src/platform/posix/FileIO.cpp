@@ -135,7 +135,7 @@ bool processHasEnded(std::int64_t pid) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-void writeFileAtomic(const std::string& path, const std::string& bytes) {
+void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting lasting) {
   static std::atomic<unsigned> counter{0};
   const std::string target = resolveLink(path);
   if (target.empty()) throw writeError(path);
@@ -173,7 +173,7 @@ void writeFileAtomic(const std::string& path, const std::string& bytes) {
 
   bool ok = writeAll(fd, bytes.data(), bytes.size());
   if (ok && existed) ok = ::fchmod(fd, mode) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
+  if (ok && lasting == Lasting::PowerLoss) ok = ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
@@ -182,10 +182,12 @@ void writeFileAtomic(const std::string& path, const std::string& bytes) {
   }
 
   // Make the rename itself durable; a failure here leaves a complete file either way.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  if (lasting == Lasting::PowerLoss) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
   }
   removeStaleTemps(folder);
 }

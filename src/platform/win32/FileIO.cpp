@@ -113,7 +113,7 @@ bool processHasEnded(std::int64_t pid) {
   return GetLastError() == ERROR_INVALID_PARAMETER;
 }
 
-void writeFileAtomic(const std::string& path, const std::string& bytes) {
+void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting lasting) {
   static std::atomic<unsigned> counter{0};
   const std::wstring target = widePath(path);
   const std::string folder = folderOf(path);
@@ -148,11 +148,11 @@ void writeFileAtomic(const std::string& path, const std::string& bytes) {
   if (file == INVALID_HANDLE_VALUE) throw writeError(path);
 
   bool ok = writeAll(file, bytes);
-  if (ok) ok = FlushFileBuffers(file) != 0;
+  if (ok && lasting == Lasting::PowerLoss) ok = FlushFileBuffers(file) != 0;
   if (!CloseHandle(file)) ok = false;
-  if (ok)
-    ok = MoveFileExW(temp.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const DWORD moveFlags =
+      MOVEFILE_REPLACE_EXISTING | (lasting == Lasting::PowerLoss ? MOVEFILE_WRITE_THROUGH : 0);
+  if (ok) ok = MoveFileExW(temp.c_str(), target.c_str(), moveFlags) != 0;
   if (!ok) {
     DeleteFileW(temp.c_str());
     throw writeError(path);
