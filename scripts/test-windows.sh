@@ -61,6 +61,7 @@ program_test() {
   # every window of the program off this one: a fresh server starts its desktop here.
   "$wineserver" -k >/dev/null 2>&1 || true
   "$wineserver" -w >/dev/null 2>&1 || true
+  "$wineserver" -p >/dev/null 2>&1 || true
 
   users="$WINEPREFIX/drive_c/users"
   winuser="$(cd "$users" && ls | grep -vx Public | head -1)"
@@ -277,6 +278,11 @@ if [ "${VANTREL_WINDOWS_TESTS_INSIDE:-}" = 1 ]; then
     cat "$logs/wineboot.log" >&2
     fail "Wine cannot start (wineboot failed)"
   fi
+  # The server stays up between the programs: left to itself it ends a few seconds after
+  # its last client, and a program starting in that moment finds it going away.
+  "$wineserver" -k >/dev/null 2>&1 || true
+  "$wineserver" -w >/dev/null 2>&1 || true
+  "$wineserver" -p >/dev/null 2>&1 || true
   # Wine's own dialog font, in the prefix's font folder, where this Wine looks for it.
   # Without it Wine stands a math font in for "MS Shell Dlg", whose outsized bounding box
   # pushes the text of every line edit out of its field.
