@@ -59,9 +59,7 @@ program_test() {
   wait_for 15 "the virtual display" xdpyinfo
   # A desktop process left by wineboot or the tests may have no display, and would keep
   # every window of the program off this one: a fresh server starts its desktop here.
-  "$wineserver" -k >/dev/null 2>&1 || true
-  "$wineserver" -w >/dev/null 2>&1 || true
-  "$wineserver" -p >/dev/null 2>&1 || true
+  fresh_wine_server
 
   users="$WINEPREFIX/drive_c/users"
   winuser="$(cd "$users" && ls | grep -vx Public | head -1)"
@@ -139,6 +137,18 @@ program_test() {
   fi
   [ -f "$data/vantrel.ini" ] && [ -f "$data/Panel_B737/B737.cfg" ] || fail "the uninstaller touched the data folder"
   echo "program: PASSED"
+}
+
+# fresh_wine_server: ends the prefix's Wine server and starts one that stays up between the
+# programs (left to itself it ends a few seconds after its last client, and a program
+# starting in that moment finds it going away). Wine's own services start at once, away
+# from any pipe: started by a program whose output a test reads, they would hold that pipe
+# open for as long as the server lives.
+fresh_wine_server() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  "$wineserver" -w >/dev/null 2>&1 || true
+  "$wineserver" -p >/dev/null 2>&1 </dev/null || true
+  timeout 120 "$wine" wineboot >/dev/null 2>&1 </dev/null || fail "Wine cannot start its services"
 }
 
 # wait_for SECONDS WHAT COMMAND...: runs COMMAND twice a second until it succeeds.
@@ -278,11 +288,7 @@ if [ "${VANTREL_WINDOWS_TESTS_INSIDE:-}" = 1 ]; then
     cat "$logs/wineboot.log" >&2
     fail "Wine cannot start (wineboot failed)"
   fi
-  # The server stays up between the programs: left to itself it ends a few seconds after
-  # its last client, and a program starting in that moment finds it going away.
-  "$wineserver" -k >/dev/null 2>&1 || true
-  "$wineserver" -w >/dev/null 2>&1 || true
-  "$wineserver" -p >/dev/null 2>&1 || true
+  fresh_wine_server
   # Wine's own dialog font, in the prefix's font folder, where this Wine looks for it.
   # Without it Wine stands a math font in for "MS Shell Dlg", whose outsized bounding box
   # pushes the text of every line edit out of its field.
