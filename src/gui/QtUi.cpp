@@ -12,7 +12,6 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QSortFilterProxyModel>
-#include <cstdio>
 
 #include "gui/FormViews.h"
 #include "gui/ViewKit.h"
@@ -50,7 +49,6 @@ QWidget* QtUi::dialogParent() const {
 ModalResult QtUi::messageBox(MsgType type, const std::string& text, MsgButtons buttons,
                              ModalResult defaultButton) {
   if (quiet_) {
-    std::fprintf(stderr, "%s\n", text.c_str());
     if (buttons == MsgButtons::OK) return ModalResult::OK;
     return defaultButton == ModalResult::Yes ? ModalResult::Yes : ModalResult::No;
   }

@@ -12,9 +12,9 @@ class QtUi : public Ui {
   QWidget* mainWindow() const { return mainWindow_; }
   // The window dialogs belong to: the main window unless it is minimized or hidden.
   QWidget* dialogParent() const;
-  // While quiet (closing on a signal) message boxes are not shown: nobody is there to
-  // answer them and the close must not hang. Their text goes to standard error and they
-  // give their default answer.
+  // While quiet (the view tests) message boxes are not shown and give their default
+  // answer. A program that ends unattended sends its prompts elsewhere before they reach
+  // this (TfrmMain::Prompts).
   void setQuiet(bool quiet) { quiet_ = quiet; }
   // Called before any prompt, so the main window shows the model's state behind it.
   void setBeforePrompt(std::function<void()> hook) { beforePrompt_ = std::move(hook); }

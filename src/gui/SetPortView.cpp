@@ -121,15 +121,7 @@ SetPortView::SetPortView(TfrmSetPort& model, QWidget* parent) : QDialog(parent),
   outer->addLayout(buttons);
 
   // Every change goes to the model at once, so a redraw never loses what was typed.
-  const std::pair<QLineEdit*, TEdit*> edits[] = {
-      {edMulti_, &m_.edMulti},
-      {edPort_, &m_.edPort},
-      {edXPort_, &m_.edXPort},
-      {edPrefix_, &m_.edPrefix},
-      {edSUffix_, &m_.edSUffix},
-      {edXPlanePopOuts_, &m_.edXPlanePopOuts},
-      {edXPlanePopOutsMaxMins_, &m_.edXPlanePopOutsMaxMins}};
-  for (const auto& [view, model] : edits)
+  for (const auto& [view, model] : edits())
     connect(view, &QLineEdit::textChanged, this,
             [model = model](const QString& text) { model->Text = text.toStdString(); });
   const std::pair<QCheckBox*, TCheckBox*> checks[] = {{cbAutoStart_, &m_.cbAutoStart},
@@ -149,16 +141,18 @@ SetPortView::SetPortView(TfrmSetPort& model, QWidget* parent) : QDialog(parent),
   refresh();
 }
 
+std::array<std::pair<QLineEdit*, TEdit*>, 7> SetPortView::edits() {
+  return {{{edMulti_, &m_.edMulti},
+           {edPort_, &m_.edPort},
+           {edXPort_, &m_.edXPort},
+           {edPrefix_, &m_.edPrefix},
+           {edSUffix_, &m_.edSUffix},
+           {edXPlanePopOuts_, &m_.edXPlanePopOuts},
+           {edXPlanePopOutsMaxMins_, &m_.edXPlanePopOutsMaxMins}}};
+}
+
 void SetPortView::refresh() {
-  const std::pair<QLineEdit*, const TEdit*> edits[] = {
-      {edMulti_, &m_.edMulti},
-      {edPort_, &m_.edPort},
-      {edXPort_, &m_.edXPort},
-      {edPrefix_, &m_.edPrefix},
-      {edSUffix_, &m_.edSUffix},
-      {edXPlanePopOuts_, &m_.edXPlanePopOuts},
-      {edXPlanePopOutsMaxMins_, &m_.edXPlanePopOutsMaxMins}};
-  for (const auto& [view, model] : edits) {
+  for (const auto& [view, model] : edits()) {
     if (view->text() != q(model->Text)) view->setText(q(model->Text));
     view->setVisible(model->Visible);
   }

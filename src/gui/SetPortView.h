@@ -1,6 +1,8 @@
 #pragma once
 // The Network Config dialog drawn with Qt Widgets.
 #include <QDialog>
+#include <array>
+#include <utility>
 
 #include "net/TfrmSetPort.h"
 
@@ -20,6 +22,9 @@ class SetPortView : public QDialog {
   void refresh();
 
  private:
+  // Each line edit with the model field it shows and writes.
+  std::array<std::pair<QLineEdit*, TEdit*>, 7> edits();
+
   TfrmSetPort& m_;
   QLineEdit* edMulti_;
   QLineEdit* edPort_;

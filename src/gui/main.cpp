@@ -47,7 +47,7 @@ int main(int argc, char* argv[]) {
   // The handler is in place before the splash pause; a signal that comes early is
   // handled as soon as the message loop runs.
   QWidget* mainWindow = nullptr;
-  gui::QtUi* mainUi = nullptr;
+  TfrmMain* mainModel = nullptr;
 #ifndef _WIN32
   // (Windows closes a windowed program through its window, which the main window handles.)
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
@@ -55,7 +55,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
       char c;
       [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
-      if (mainUi) mainUi->setQuiet(true);
+      // Nobody may be there to answer: prompts of the close go to standard error.
+      if (mainModel) mainModel->Prompts.setUnattended(true);
       if (mainWindow) mainWindow->close();
       QApplication::quit();
     });
@@ -103,7 +104,7 @@ int main(int argc, char* argv[]) {
   };
   ui.setMainWindow(&window);
   mainWindow = &window;
-  mainUi = &ui;
+  mainModel = &model;
 
   platform.sleepMs(2000);
   splash.hide();

@@ -19,24 +19,17 @@
 #include <map>
 #include <string>
 
+#include "FakeBusService.h"
+
 namespace {
 
 constexpr const char* Name = "org.freedesktop.login1";
 constexpr const char* Path = "/org/freedesktop/login1";
 constexpr const char* Interface = "org.freedesktop.login1.Manager";
 
-FILE* logFile = nullptr;
-
-void logLine(const std::string& line) {
-  std::fprintf(logFile, "%s\n", line.c_str());
-  std::fflush(logFile);
-}
-
-void replyError(DBusConnection* c, DBusMessage* m, const char* name) {
-  DBusMessage* r = dbus_message_new_error(m, name, "not here");
-  dbus_connection_send(c, r, nullptr);
-  dbus_message_unref(r);
-}
+using fakebus::logFile;
+using fakebus::logLine;
+using fakebus::replyError;
 
 }  // namespace
 
