@@ -111,8 +111,12 @@ else
     mv "$src_pkgs"/qt6-base-*/ "$src_pkgs/qtbase"
     origin="apt-get source qt6-base=$host_version"
   fi
+  # Debian keeps the host Qt's CMake files under the multiarch folder, not QT_HOST_PATH/lib.
+  host_info="$(dpkg -L qt6-base-dev | grep '/Qt6HostInfo/Qt6HostInfoConfig\.cmake$' | head -1)"
+  [ -n "$host_info" ] || fail "qt6-base-dev has no Qt6HostInfoConfig.cmake"
   cmake -G Ninja -S "$src_pkgs/qtbase" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DQT_HOST_PATH=/usr "${options[@]}" -DCMAKE_INSTALL_PREFIX="$work/install" >"$work/configure.log" 2>&1 ||
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$(dirname "$(dirname "$host_info")")" \
+    "${options[@]}" -DCMAKE_INSTALL_PREFIX="$work/install" >"$work/configure.log" 2>&1 ||
     { tail -40 "$work/configure.log" >&2; fail "Qt's configure step (log above)"; }
   cmake --build "$work/build" -j"$(nproc)" >&2
   cmake --install "$work/build" >/dev/null
