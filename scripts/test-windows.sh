@@ -115,6 +115,7 @@ program_test() {
   vantrel_pid=$!
   expect_panel "C172 Skyhawk" "$instwin" "$data/Panel_C172 Skyhawk/C172 Skyhawk.cfg"
   windows_painted "C172 Skyhawk" 7 "$shots/running-C172.png"
+  background_shown_last "C172 Skyhawk" "$instwin" 7 "$shots/background-last-C172.png"
 
   echo "program: PNL:B737 switches panels"
   send PNL:B737
@@ -166,6 +167,7 @@ wait_for() {
 gone() { ! kill -0 "$1" 2>/dev/null; }
 folder_gone() { [ ! -e "$1" ]; }
 window_named() { xwininfo -root -tree | grep -qF "\"$1\""; }
+window_gone() { ! window_named "$1"; }
 screenshot() { import -window root "$1" || fail "cannot take the screenshot $1"; }
 send() {
   local out
@@ -231,6 +233,38 @@ all_match() {
   done <<<"$2"
 }
 
+# background_shown_last PANEL APPDIR COUNT SCREENSHOT: the running panel's background
+# program is ended and started again by hand, so that its window comes after every
+# instrument's; the instruments must still show above it. The hand-started one is ended
+# again afterwards: the manager's Stop knows only the process it started.
+background_shown_last() {
+  local panel="$1" app="$2" count="$3" shot="$4" line pid
+  local -a args
+  echo "program: a background shown after the instruments stays below them"
+  line="$(grep -F -- "$app\\Scrimlay.exe|" "$logs/running-$panel.txt")" || fail "no background program runs for $panel"
+  IFS='|' read -r -a args <<<"$line"
+  pid="$(pid_of "$line")" || fail "no process found for $line"
+  kill -9 "$pid"
+  wait_for 30 "the background program to end" gone "$pid"
+  wait_for 30 "the background window to go" window_gone "Background - $panel"
+  (exec timeout 300 "$wine" "${args[@]}") >"$logs/background-last.log" 2>&1 &
+  disown
+  wait_for 60 "the background window again" window_named "Background - $panel"
+  windows_painted "$panel" "$count" "$shot"
+  pid="$(pid_of "$line")" || fail "no process found for $line"
+  kill -9 "$pid"
+  wait_for 30 "the hand-started background program to end" gone "$pid"
+}
+
+# pid_of LINE: the process whose argument vector, as programs_in prints it, is LINE.
+pid_of() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(tr '\0' '|' 2>/dev/null <"$p/cmdline" | sed 's/|*$//')" = "$1" ] && { echo "${p#/proc/}"; return 0; }
+  done
+  return 1
+}
+
 # windows_painted PANEL COUNT SCREENSHOT: the panel's windows (titles "... - PANEL") are
 # mapped, and every instrument's shows more than one shade. A window mapped a moment ago
 # may not have drawn yet: screenshots are taken again, twice a second, for up to 30 s; a
@@ -244,7 +278,11 @@ windows_painted() {
       return 0
     fi
     tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "$why"
+    if [ "$tries" -le 0 ]; then
+      # Which window covers which: top first.
+      xwininfo -root -children >"$logs/stacking.txt" 2>&1 || true
+      fail "$why (the windows from the top down are in $logs/stacking.txt)"
+    fi
     sleep 0.5
   done
 }

@@ -9,6 +9,7 @@
 #include "common/Instrument.h"
 #include "common/SampleArgs.h"
 #include "scrimlay/Background.h"
+#include "scrimlay/StayBelow.h"
 
 using namespace vantrel::samples;
 
@@ -57,5 +58,6 @@ int main(int argc, char** argv) {
   onTerminate([&window] { window.close(); });
   window.show();
   window.lower();
+  keepInstrumentsAbove(window, args.PanelName);
   return QApplication::exec();
 }

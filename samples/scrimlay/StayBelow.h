@@ -1,0 +1,14 @@
+// Keeps the panel's instrument windows above the background where the window system
+// does not do it by itself.
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace vantrel::samples {
+
+// Call once the background window is shown.
+void keepInstrumentsAbove(QWidget& background, const std::string& panelName);
+
+}  // namespace vantrel::samples
