@@ -94,10 +94,16 @@ MulticastListener::~MulticastListener() { stop(); }
 void MulticastListener::start(const std::string& group, const std::string& portText,
                               Handler handler, MayHandle mayHandle, KillWaiting killWaiting) {
   if (active()) stop();
+  failure_.clear();
   if (!isMulticastGroup(group)) throw Error(kInvalidGroupMessage);
   const int port = strToInt(portText);
   receiver_ = platform_.openMulticastReceiver(group, port, static_cast<int>(kDatagramBufferSize));
-  if (!receiver_) return;
+  if (!receiver_) {
+    const std::string why = platform_.multicastFailure();
+    failure_ = "cannot listen on UDP port " + std::to_string(port) + " (group " + group + ")" +
+               (why.empty() ? std::string() : ": " + why);
+    return;
+  }
   delivery_ = std::make_shared<Delivery>();
   delivery_->handler = std::move(handler);
   delivery_->mayHandle = std::move(mayHandle);

@@ -49,6 +49,10 @@ class MulticastListener {
   // waits for the user-interface thread. Nothing when inactive.
   void stop();
   bool active() const { return thread_.joinable(); }
+  // After a start that left the listener inactive: why, naming the port, for the status
+  // line and standard error ("cannot listen on UDP port 48000: the port is in use by
+  // another program"). Empty otherwise.
+  const std::string& failure() const { return failure_; }
   // Datagrams dropped because kMaxWaiting were already waiting (since the last start).
   std::size_t droppedCount() const;
 
@@ -64,6 +68,7 @@ class MulticastListener {
   std::unique_ptr<MulticastReceiver> receiver_;
   std::shared_ptr<Delivery> delivery_;
   std::atomic<bool> stopping_{false};
+  std::string failure_;
   std::thread thread_;
 };
 

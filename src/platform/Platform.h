@@ -121,6 +121,9 @@ class Platform {
     (void)group, (void)port, (void)bufferSize;
     return nullptr;
   }
+  // Why the last openMulticastReceiver gave nullptr, in a user's words ("the port is in
+  // use by another program"); empty when the host cannot tell.
+  virtual std::string multicastFailure() { return {}; }
   // Sends bytes as one datagram to group:port with TTL 1 and multicast loop on. Empty
   // when sent, else what went wrong.
   virtual std::string sendMulticast(const std::string& group, int port, const std::string& bytes) {

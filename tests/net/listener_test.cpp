@@ -194,17 +194,24 @@ TEST(ListenerAtStartUp, AFailureIsShownAndTheAutomaticStartDoesNotRun) {
   }
 }
 
-TEST(ListenerAtStartUp, AFailedJoinIsSilentAndTheAutomaticStartRuns) {
+TEST(ListenerAtStartUp, AFailedJoinShowsNoBoxButTheStatusLineNamesThePort) {
   StartUp f;
-  f.settingsFile("LastPanelUsed=A320\n");
+  f.settingsFile("LastPanelUsed=A320\nListenPort=48007\n");
   f.platform.multicastOpenFails = true;
   f.m.Arguments = {"start"};
-  // The stand-in programs are not in the catalog; the check says so once per row.
+  // The stand-in programs are not in the catalog; the check says so once per row. Any
+  // other prompt fails the test.
   f.ui.expectMessage(
       "Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
+  testing::internal::CaptureStderr();
   f.m.FormShow();
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(f.platform.multicastOpens.size(), 1u);
-  EXPECT_TRUE(f.running());
+  EXPECT_TRUE(f.running()) << "the automatic start still runs";
+  EXPECT_EQ(f.m.sbMain[0].Text, "Not listening on port 48007");
+  EXPECT_NE(err.find("cannot listen on UDP port 48007 (group 224.11.5.62): the port is in use"),
+            std::string::npos)
+      << err;
 }
 
 TEST(ListenerAtStartUp, TheListenerKeepsItsPortWhenTheDialogChangesIt) {

@@ -65,13 +65,15 @@ TEST(RealSocket, TheListenerFollowsDatagramsInOrder) {
   EXPECT_FALSE(f.m.Listener.active());
 }
 
-TEST(RealSocket, AListenPortTakenByAnotherProgramIsSilent) {
+TEST(RealSocket, AListenPortTakenByAnotherProgramIsRefusedAndSaysWhy) {
   if (!inPrivateNetwork()) return;
   PosixPlatform real;
   auto first = real.openMulticastReceiver("239.7.7.7", 48124, 8192);
   ASSERT_TRUE(first);
+  EXPECT_EQ(real.multicastFailure(), "");
   EXPECT_FALSE(real.openMulticastReceiver("239.7.7.7", 48124, 8192))
       << "no address reuse: the port stays the other program's";
+  EXPECT_EQ(real.multicastFailure(), "the port is in use by another program");
 }
 
 // vantrel-send, run as a program.

@@ -103,6 +103,10 @@ class FakePlatform : public Platform {
                                                            int bufferSize) override;
   // When set, multicast goes to this platform's real sockets (inside a private network).
   Platform* realNetwork = nullptr;
+  std::string multicastFailure() override {
+    if (multicastOpenFails) return "the port is in use by another program";
+    return realNetwork ? realNetwork->multicastFailure() : std::string();
+  }
   std::vector<std::string> multicastSent;  // "group:port bytes"
   std::string sendMulticast(const std::string& group, int port, const std::string& bytes) override;
 

@@ -62,6 +62,10 @@ class PosixMulticastReceiver : public MulticastReceiver {
   std::vector<char> buffer_;
 };
 
+std::string describeFailure(const char* step, int error) {
+  return std::string(step) + " (" + std::strerror(error) + ")";
+}
+
 bool parseAddress(const std::string& text, in_addr& address) {
   return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
 }
@@ -70,11 +74,17 @@ bool parseAddress(const std::string& text, in_addr& address) {
 
 std::unique_ptr<MulticastReceiver> PosixPlatform::openMulticastReceiver(const std::string& group,
                                                                         int port, int bufferSize) {
+  multicastFailure_.clear();
   in_addr groupAddress{};
-  if (!parseAddress(group, groupAddress) || port < 0 || port > 65535 || bufferSize <= 0)
+  if (!parseAddress(group, groupAddress) || port < 0 || port > 65535 || bufferSize <= 0) {
+    multicastFailure_ = "the group or port is not valid";
     return nullptr;
+  }
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    multicastFailure_ = describeFailure("a socket cannot be opened", errno);
+    return nullptr;
+  }
   // No address reuse: a port another program holds stays its own.
   const int off = 0;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &off, sizeof off);
@@ -86,9 +96,16 @@ std::unique_ptr<MulticastReceiver> PosixPlatform::openMulticastReceiver(const st
   membership.imr_multiaddr = groupAddress;
   membership.imr_interface.s_addr = htonl(INADDR_ANY);
   int wake[2] = {-1, -1};
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      ::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0 ||
-      ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+  const char* step = nullptr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+    step = "the port cannot be bound";
+  else if (::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0)
+    step = "the group cannot be joined";
+  else if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
+    step = "the socket cannot be set up";
+  if (step) {
+    multicastFailure_ = errno == EADDRINUSE ? std::string("the port is in use by another program")
+                                            : describeFailure(step, errno);
     ::close(fd);
     return nullptr;
   }

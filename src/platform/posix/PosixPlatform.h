@@ -59,6 +59,7 @@ class PosixPlatform : public Platform {
   char decimalSeparator() override;
 
   // Multicast command datagrams (Multicast.cpp).
+  std::string multicastFailure() override { return multicastFailure_; }
   std::unique_ptr<MulticastReceiver> openMulticastReceiver(const std::string& group, int port,
                                                            int bufferSize) override;
   std::string sendMulticast(const std::string& group, int port, const std::string& bytes) override;
@@ -67,6 +68,7 @@ class PosixPlatform : public Platform {
   int pidOf(ProcessHandle handle) const;
 
  private:
+  std::string multicastFailure_;
   struct Child {
     int pid = 0;
     int pidfd = -1;  // -1 where the kernel has no pidfd

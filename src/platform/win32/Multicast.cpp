@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vantrel {
@@ -82,12 +83,19 @@ bool parseAddress(const std::string& text, in_addr& address) {
 
 std::unique_ptr<MulticastReceiver> Win32Platform::openMulticastReceiver(const std::string& group,
                                                                         int port, int bufferSize) {
+  multicastFailure_.clear();
   in_addr groupAddress{};
   if (!winsock_ || !parseAddress(group, groupAddress) || port < 0 || port > 65535 ||
-      bufferSize <= 0)
+      bufferSize <= 0) {
+    multicastFailure_ = winsock_ ? "the group or port is not valid" : "the network is not there";
     return nullptr;
+  }
   const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  if (s == INVALID_SOCKET) return nullptr;
+  if (s == INVALID_SOCKET) {
+    multicastFailure_ =
+        "a socket cannot be opened (error " + std::to_string(WSAGetLastError()) + ")";
+    return nullptr;
+  }
   // No address reuse: a port another program holds stays its own.
   const BOOL off = FALSE;
   setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&off), sizeof off);
@@ -98,9 +106,17 @@ std::unique_ptr<MulticastReceiver> Win32Platform::openMulticastReceiver(const st
   ip_mreq membership{};
   membership.imr_multiaddr = groupAddress;
   membership.imr_interface.s_addr = htonl(INADDR_ANY);
-  if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&membership),
-                 sizeof membership) != 0) {
+  const char* step = nullptr;
+  if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+    step = "the port cannot be bound";
+  else if (setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&membership),
+                      sizeof membership) != 0)
+    step = "the group cannot be joined";
+  if (step) {
+    const int error = WSAGetLastError();
+    multicastFailure_ = error == WSAEADDRINUSE || error == WSAEACCES
+                            ? std::string("the port is in use by another program")
+                            : std::string(step) + " (error " + std::to_string(error) + ")";
     closesocket(s);
     return nullptr;
   }

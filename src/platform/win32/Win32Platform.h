@@ -52,6 +52,7 @@ class Win32Platform : public Platform {
   char decimalSeparator() override;
 
   // Multicast command datagrams (Multicast.cpp).
+  std::string multicastFailure() override { return multicastFailure_; }
   std::unique_ptr<MulticastReceiver> openMulticastReceiver(const std::string& group, int port,
                                                            int bufferSize) override;
   std::string sendMulticast(const std::string& group, int port, const std::string& bytes) override;
@@ -60,6 +61,7 @@ class Win32Platform : public Platform {
   unsigned long pidOf(ProcessHandle handle) const;
 
  private:
+  std::string multicastFailure_;
   mutable std::mutex mutex_;
   std::map<ProcessHandle, void*> children_;  // HANDLE of each started process
   ProcessHandle nextHandle_ = 1;
