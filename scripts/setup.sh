@@ -13,6 +13,7 @@ packages=(
   libxcb1-dev fonts-dejavu-core
   xvfb xauth imagemagick
   iproute2 util-linux procps dbus-daemon strace
+  help2man debootstrap
 )
 [ $# -gt 0 ] && packages=("$@")
 

@@ -1,9 +1,15 @@
 // The Networking group and the multicast command listener of the main window.
 #include "app/TfrmMain.h"
+
+#include <cstdio>
+
 #include "net/Commands.h"
 #include "net/TfrmSetPort.h"
+#include "platform/Autostart.h"
+#include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Text.h"
 #include "store/InstrumentFile.h"
 #include "store/PanelFolder.h"
 
@@ -100,9 +106,25 @@ void TfrmMain::StartListener() {
         Prompts.setUnattended(true);
         if (ClosePrompts) ClosePrompts();
       });
+  ReportListenerState();
 }
 
 void TfrmMain::StopListener() { Listener.stop(); }
+
+void TfrmMain::ReportListenerState() {
+  // The program often runs with nobody at the screen: no message box, but the status line
+  // and standard error say that panel switching is off, and which port is held.
+  if (Listener.active() || Listener.failure().empty()) {
+    sbMain[0].Text.clear();
+    return;
+  }
+  sbMain[0].Text = "Not listening on port " + std::to_string(strToInt(settings.ListenPort));
+  std::fprintf(stderr,
+               "Vantrel: %s; commands from the simulator side (panel switching, Start, Stop, "
+               "Kill) are not received\n",
+               Listener.failure().c_str());
+  std::fflush(stderr);
+}
 
 void TfrmMain::HandleDatagram(const std::vector<CommandItem>& items) {
   // Read for every datagram: the Network Config dialog may have changed them.
@@ -117,9 +139,40 @@ void TfrmMain::aPortNumberExecute() {
   TfrmSetPort dialog(platform.decimalSeparator());
   const NetworkSettingsRef values = networkSettings(settings);
   dialog.Fill(values, programPresent(AppPath, kPopOutProgram));
+  const std::optional<AutostartEntry> login = readAutostart();
+  dialog.FillFollow(settings.Simulator, login);
   if (ui.showModal(dialog) != ModalResult::OK) return;
   dialog.Apply(values, programPresent(AppPath, kPopOutProgram));
   writeNetworkSettings(SettingsPath(), settings);
+  ApplyFollow(dialog.TakeSimulator());
+  ApplyStartAtLogin(login, dialog.cbStartAtLogin.Checked, dialog.cbStartLastPanel.Checked);
+}
+
+void TfrmMain::ApplyFollow(const SimulatorChoice& choice) {
+  if (choice == settings.Simulator) return;
+  settings.Simulator = choice;
+  writeSimulatorSettings(SettingsPath(), choice);
+  if (FollowSimulatorChanged) FollowSimulatorChanged();
+}
+
+void TfrmMain::ApplyStartAtLogin(const std::optional<AutostartEntry>& before, bool wanted,
+                                 bool startPanel) {
+  // Only a change touches the entry: an entry the user made by hand stays as it is.
+  if (!wanted) {
+    if (before) {
+      if (const std::string problem = removeAutostart(); !problem.empty()) throw Error(problem);
+    }
+    return;
+  }
+  if (before && before->StartPanel == startPanel) return;
+  AutostartTarget target;
+  target.ExecutablePath = platform.executablePath();
+#ifndef _WIN32
+  // The data folder the program runs on goes with it (Windows always sets APPDATA).
+  target.AppData = platform.environment("APPDATA").value_or("");
+#endif
+  if (const std::string problem = writeAutostart(target, startPanel); !problem.empty())
+    throw Error(problem);
 }
 
 }  // namespace vantrel

@@ -58,6 +58,10 @@ Settings readSettings(const std::string& settingsPath, const std::string& appPat
   s.AircraftIDPrefix = ini.readString(kSection, "AircraftIDPrefix", s.AircraftIDPrefix);
   s.AircraftIDSuffix = ini.readString(kSection, "AircraftIDSuffix", s.AircraftIDSuffix);
   s.DeclutterDesktop = ini.readBool(kSection, "DeclutterDesktop", s.DeclutterDesktop);
+  s.Simulator.Simulator = ini.readString(kSection, "FollowSimulator", s.Simulator.Simulator);
+  s.Simulator.Host = ini.readString(kSection, "SimulatorHost", "");
+  s.Simulator.Port = ini.readString(kSection, "SimulatorPort", "");
+  s.Simulator.RulesFile = ini.readString(kSection, "SimulatorRules", "");
   return s;
 }
 
@@ -81,6 +85,15 @@ void writeNetworkSettings(const std::string& settingsPath, const Settings& s) {
   ini.writeBool(kSection, "XPlanePopOutChecking", s.XPlanePopOutChecking);
   ini.writeInteger(kSection, "XPlanePopOutCheckingInterval", s.XPlanePopOutCheckingInterval);
   ini.writeInteger(kSection, "XPlanePopOutCheckingMax", s.XPlanePopOutCheckingMax);
+  ini.commit();
+}
+
+void writeSimulatorSettings(const std::string& settingsPath, const SimulatorChoice& choice) {
+  IniEdit ini(settingsPath, FlagStyle::YesNo);
+  ini.writeString(kSection, "FollowSimulator", choice.Simulator);
+  ini.writeString(kSection, "SimulatorHost", choice.Host);
+  ini.writeString(kSection, "SimulatorPort", choice.Port);
+  ini.writeString(kSection, "SimulatorRules", choice.RulesFile);
   ini.commit();
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "net/FollowSimulator.h"
+
 namespace vantrel {
 
 struct Settings {
@@ -21,6 +23,8 @@ struct Settings {
   bool XPlanePopOutChecking = true;
   std::int32_t XPlanePopOutCheckingInterval = 15000;
   std::int32_t XPlanePopOutCheckingMax = 240000;
+  // The simulator the program follows by running the link itself (Network Config).
+  SimulatorChoice Simulator;
 };
 
 // The data folder under appData: appData + delimiter + "Quorvane" + delimiter + "Dexalune".
@@ -39,6 +43,10 @@ std::string readLastPanel(const std::string& settingsPath);
 
 // The thirteen keys written by the Network Config dialog's OK, in their order.
 void writeNetworkSettings(const std::string& settingsPath, const Settings& settings);
+// The simulator keys ("FollowSimulator", "SimulatorHost", "SimulatorPort",
+// "SimulatorRules"), written by Network Config's OK only when the choice changed, so a
+// settings file that never chose a simulator keeps its bytes.
+void writeSimulatorSettings(const std::string& settingsPath, const SimulatorChoice& choice);
 void writeLastPanel(const std::string& settingsPath, const std::string& panelName);
 void writeAdapterAddress(const std::string& settingsPath, const std::string& address);
 

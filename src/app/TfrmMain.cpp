@@ -187,6 +187,7 @@ void TfrmMain::FormShow() {
     StopListener();
     return;
   }
+  if (FollowSimulatorChanged) FollowSimulatorChanged();
 
   if (!Arguments.empty() && !CurrentPanel.empty()) {
     ui.minimizeMainWindow();
@@ -203,6 +204,8 @@ void TfrmMain::FormClose() {
   // Each step is guarded so that a failed save never leaves the panel's programs running.
   runCommand([this] { SaveInstrumentList(CurrentPanel); });
   runCommand([this] { writeLastPanel(SettingsPath(), CurrentPanel); });
+  // The link ends before the panel stops, so it cannot start the panel again.
+  if (EndFollowing) EndFollowing();
   if (action("aStopPanel").Enabled) {
     try {
       aStopPanelExecute();
@@ -241,9 +244,16 @@ void TfrmMain::SetRunningState(bool running) {
 void TfrmMain::aExitExecute() { CloseRequested = true; }
 
 void TfrmMain::aUserManualExecute() {
+  // The manual is installed beside the program; a program started from a menu or at login
+  // runs in another folder, so the working folder is only the second place looked at.
   std::error_code ec;
-  const auto manual = std::filesystem::current_path(ec) / kManual;
-  if (!ec && std::filesystem::exists(manual, ec)) platform.shellOpen(pathText(manual));
+  for (const auto& folder : {fsPath(AppPath), std::filesystem::current_path(ec)}) {
+    const auto manual = folder / kManual;
+    if (!folder.empty() && std::filesystem::is_regular_file(manual, ec)) {
+      platform.shellOpen(pathText(manual));
+      return;
+    }
+  }
 }
 
 void TfrmMain::aWebSiteExecute() { platform.shellOpen(kWebSite); }

@@ -12,6 +12,7 @@
 #include "instruments/TfrmAddInstrument.h"
 #include "net/MulticastListener.h"
 #include "net/TfrmSelAdapter.h"
+#include "platform/Autostart.h"
 #include "platform/Forms.h"
 #include "platform/Platform.h"
 #include "platform/PromptGate.h"
@@ -109,6 +110,20 @@ class TfrmMain : public TForm {
   // The multicast listener (later).
   void StartListener();
   void StopListener();
+  // Network Config's OK for the simulator choice: stored when it changed, and the link
+  // restarted for it through FollowSimulatorChanged.
+  void ApplyFollow(const SimulatorChoice& choice);
+  // Network Config's OK for the start at login: writes or removes the login entry when the
+  // check boxes changed what is there. A failure raises its message.
+  void ApplyStartAtLogin(const std::optional<AutostartEntry>& before, bool wanted, bool startPanel);
+  // Set by the program: starts, restarts or ends the supervised link for settings.Simulator
+  // (after the first show's listener start, after a changed choice); EndFollowing ends it
+  // at close.
+  std::function<void()> FollowSimulatorChanged;
+  std::function<void()> EndFollowing;
+  // Shows in the status line (first panel) and on standard error that the listener could
+  // not open its port; clears the panel when it listens.
+  void ReportListenerState();
 
   // --- controls and view state -------------------------------------------------------
   std::vector<TAction> Actions;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Settings.h"
+#include "app/Version.h"
 #include "instruments/Catalog.h"
 #include "instruments/InstrumentRows.h"
 #include "platform/Console.h"
@@ -61,6 +62,7 @@ Commands:
                                   Panel presets
   copy PANEL NEWNAME              Copy Panel: the files of PANEL under the name NEWNAME
   delete PANEL                    Delete Panel: the panel folder and everything in it
+  --version                       the version of the program
 
 Each change is written to the panel's instrument list file at once. Other rows are kept as
 they are: a moved instrument is repaired when the window loads the panel.
@@ -275,6 +277,10 @@ int run(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "--help" || command == "-h") {
     std::cout << kHelp;
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << "vantrel-panel " << kVersion << '\n';
     return 0;
   }
   HostPlatform platform;

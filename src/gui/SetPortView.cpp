@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include "gui/FollowSimulatorBox.h"
 #include "gui/ViewKit.h"
 
 namespace vantrel::gui {
@@ -107,6 +108,7 @@ SetPortView::SetPortView(TfrmSetPort& model, QWidget* parent) : QDialog(parent),
   outer->addWidget(forFirst);
   for (QLineEdit* e : {edXPlanePopOuts_, edXPlanePopOutsMaxMins_}) e->setAlignment(Qt::AlignRight);
   edXPlanePopOuts_->setFixedWidth(56);
+  outer->addWidget(follow_ = new FollowSimulatorBox(m_, this));
   outer->addStretch();
 
   auto* buttons = new QHBoxLayout;
@@ -166,6 +168,7 @@ void SetPortView::refresh() {
     view->setVisible(model->Visible);
   }
   gbPanelSwitching_->setEnabled(m_.gbPanelSwitching.Enabled);
+  if (follow_) follow_->refresh();
   lXPlanePopOuts_->setVisible(m_.lXPlanePopOuts.Visible);
   lXPlanePopOutsMaxMins_->setVisible(m_.lXPlanePopOutsMaxMins.Visible);
 }

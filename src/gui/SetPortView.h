@@ -44,6 +44,7 @@ class SetPortView : public QDialog {
   QLabel* lXPlanePopOutsMaxMins_;
   QPushButton* btnOK_;
   QPushButton* btnCancel_;
+  class FollowSimulatorBox* follow_ = nullptr;
 };
 
 ModalResult showSetPort(TfrmSetPort& model, QWidget* parent);

@@ -14,6 +14,7 @@
 #endif
 
 #include "app/TfrmMain.h"
+#include "gui/LinkSupervisor.h"
 #include "gui/MainWindow.h"
 #include "gui/QtUi.h"
 #include "gui/SplashWindow.h"
@@ -102,6 +103,10 @@ int main(int argc, char* argv[]) {
       }
     });
   };
+  // The simulator chosen in Network Config is followed by the link as a child of ours.
+  gui::LinkSupervisor link(model, [&window] { window.refresh(); });
+  model.FollowSimulatorChanged = [&link] { link.follow(); };
+  model.EndFollowing = [&link] { link.end(); };
   ui.setMainWindow(&window);
   mainWindow = &window;
   mainModel = &model;

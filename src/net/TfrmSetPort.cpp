@@ -75,6 +75,7 @@ TfrmSetPort::TfrmSetPort(char decimalSeparator) : separator_(decimalSeparator) {
        "for the first               minutes after panel start.");
   name(btnOK, "btnOK", "OK");
   name(btnCancel, "btnCancel", "Cancel");
+  initFollow();
 }
 
 void TfrmSetPort::setPanelSwitching(bool checked) {

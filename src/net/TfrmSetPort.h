@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include <optional>
+
+#include "net/FollowSimulator.h"
+#include "platform/Autostart.h"
 #include "platform/Forms.h"
 
 namespace vantrel {
@@ -58,6 +62,20 @@ class TfrmSetPort : public TForm {
   TLabel lXPlanePopOuts;
   TEdit edXPlanePopOutsMaxMins;  // right-aligned, in the gap of the label below
   TLabel lXPlanePopOutsMaxMins;
+  // Below the pop-out settings: the simulator the program follows and the start at login
+  // (TfrmSetPortFollow.cpp).
+  TGroupBox gbSimulator;  // "Follow a simulator"
+  TLabel lSimulator;
+  TComboBox cbSimulator;  // kSimulatorCaptions
+  TLabel lSimHost;
+  TEdit edSimHost;
+  TLabel lSimPort;
+  TEdit edSimPort;
+  TLabel lSimRules;
+  TEdit edSimRules;
+  TButton btnSimRules;  // chooses the rules file
+  TCheckBox cbStartAtLogin;
+  TCheckBox cbStartLastPanel;
   TButton btnOK;
   TButton btnCancel;
 
@@ -72,7 +90,17 @@ class TfrmSetPort : public TForm {
   // number (or whose time does not fit) throws "'%s' is not a valid integer value".
   void Apply(const NetworkSettingsRef& settings, bool popOutProgramPresent) const;
 
+  // The simulator and start-at-login controls: filled from the stored choice and the
+  // login entry there is; taken back on OK.
+  void FillFollow(const SimulatorChoice& choice, const std::optional<AutostartEntry>& login);
+  SimulatorChoice TakeSimulator() const;
+  // Host, port and rules are usable only with a simulator chosen.
+  void cbSimulatorChange();
+  // "and start the last panel" is usable only with the start at login checked.
+  void cbStartAtLoginClick();
+
  private:
+  void initFollow();
   char separator_;
 };
 

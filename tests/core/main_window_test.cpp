@@ -194,16 +194,21 @@ TEST(MainWindow, ExitAndHelpCommands) {
   ASSERT_EQ(f.platform.shellOpened.size(), 1u);
   EXPECT_NE(f.platform.shellOpened[0].find("quorvane"), std::string::npos);
 
-  // The manual is opened only when it lies in the working folder.
+  // The manual beside the program is opened whatever the working folder (a program started
+  // from a menu or at login runs elsewhere); the working folder is looked at second.
+  TempDir elsewhere;
   const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(f.program.path());
+  std::filesystem::current_path(elsewhere.path());
   m.execute("aUserManual");
-  EXPECT_EQ(f.platform.shellOpened.size(), 1u);
+  EXPECT_EQ(f.platform.shellOpened.size(), 1u) << "no manual anywhere: nothing opens";
+  elsewhere.write("Vantrel Manual.pdf", "%PDF");
+  m.execute("aUserManual");
   f.program.write("Vantrel Manual.pdf", "%PDF");
   m.execute("aUserManual");
   std::filesystem::current_path(cwd);
-  ASSERT_EQ(f.platform.shellOpened.size(), 2u);
-  EXPECT_EQ(f.platform.shellOpened[1], (f.program.path() / "Vantrel Manual.pdf").string());
+  ASSERT_EQ(f.platform.shellOpened.size(), 3u);
+  EXPECT_EQ(f.platform.shellOpened[1], (elsewhere.path() / "Vantrel Manual.pdf").string());
+  EXPECT_EQ(f.platform.shellOpened[2], (f.program.path() / "Vantrel Manual.pdf").string());
   EXPECT_TRUE(f.platform.programsRun.empty()) << "a document is opened, never run";
 
   EXPECT_FALSE(m.CloseRequested);

@@ -225,3 +225,93 @@ TEST(NetworkConfig, CancelAfterEditingEverythingChangesNothing) {
 
 }  // namespace
 }  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+TEST(NetworkConfig, TheSimulatorChoiceIsStoredOnlyWhenItChangesAndRestartsTheLink) {
+  Dialog f;
+  int restarts = 0;
+  f.m.FollowSimulatorChanged = [&] { ++restarts; };
+  f.open([](TfrmSetPort& d) {
+    EXPECT_EQ(d.cbSimulator.selectedText(), "None");
+    EXPECT_FALSE(d.edSimHost.Enabled) << "nothing to say about no simulator";
+    return ModalResult::OK;
+  });
+  EXPECT_EQ(f.written().count("FollowSimulator"), 0u) << "an unchanged choice writes nothing";
+  EXPECT_EQ(restarts, 0);
+
+  f.open([](TfrmSetPort& d) {
+    d.cbSimulator.ItemIndex = 2;
+    d.cbSimulatorChange();
+    EXPECT_TRUE(d.edSimHost.Enabled && d.edSimPort.Enabled && d.edSimRules.Enabled);
+    d.edSimHost.Text = "192.168.1.20";
+    d.edSimPort.Text = "5401";
+    d.edSimRules.Text = "/home/me/aircraft.rules";
+    return ModalResult::OK;
+  });
+  const auto keys = f.written();
+  EXPECT_EQ(keys.at("FollowSimulator"), "flightgear");
+  EXPECT_EQ(keys.at("SimulatorHost"), "192.168.1.20");
+  EXPECT_EQ(keys.at("SimulatorPort"), "5401");
+  EXPECT_EQ(keys.at("SimulatorRules"), "/home/me/aircraft.rules");
+  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(readSettings(f.settingsFile(), f.m.AppPath).Simulator, f.m.settings.Simulator)
+      << "read back as stored";
+
+  f.open([](TfrmSetPort& d) {
+    EXPECT_EQ(d.cbSimulator.selectedText(), "FlightGear") << "the dialog shows what is stored";
+    EXPECT_EQ(d.edSimPort.Text, "5401");
+    return ModalResult::OK;
+  });
+  EXPECT_EQ(restarts, 1) << "the same choice keeps the running link";
+  f.open([](TfrmSetPort& d) {
+    d.cbSimulator.ItemIndex = 0;
+    return ModalResult::Cancel;
+  });
+  EXPECT_EQ(f.m.settings.Simulator.Simulator, "flightgear") << "Cancel changes nothing";
+}
+
+#ifndef _WIN32
+TEST(NetworkConfig, TheStartAtLoginBoxWritesAndRemovesTheLoginEntry) {
+  TempDir config;
+  setenv("XDG_CONFIG_HOME", config.str().c_str(), 1);
+  struct Restore {
+    ~Restore() { unsetenv("XDG_CONFIG_HOME"); }
+  } restore;
+  Dialog f;
+  f.platform.env["APPDATA"] = f.home.str();
+  f.open([](TfrmSetPort& d) {
+    EXPECT_FALSE(d.cbStartAtLogin.Checked);
+    EXPECT_FALSE(d.cbStartLastPanel.Enabled);
+    d.cbStartAtLogin.Checked = true;
+    d.cbStartAtLoginClick();
+    EXPECT_TRUE(d.cbStartLastPanel.Enabled);
+    d.cbStartLastPanel.Checked = true;
+    return ModalResult::OK;
+  });
+  const std::string entry = config.read("autostart/vantrel.desktop");
+  EXPECT_NE(
+      entry.find("\nExec=env APPDATA=" + f.home.str() + " " + f.platform.exePath + " start\n"),
+      std::string::npos)
+      << entry;
+
+  f.open([](TfrmSetPort& d) {
+    EXPECT_TRUE(d.cbStartAtLogin.Checked && d.cbStartLastPanel.Checked) << "shown as it is";
+    d.cbStartLastPanel.Checked = false;
+    return ModalResult::OK;
+  });
+  EXPECT_EQ(config.read("autostart/vantrel.desktop").find(" start\n"), std::string::npos);
+
+  config.write("autostart/other.desktop", "[Desktop Entry]\n");
+  f.open([](TfrmSetPort& d) {
+    d.cbStartAtLogin.Checked = false;
+    return ModalResult::OK;
+  });
+  EXPECT_FALSE(config.exists("autostart/vantrel.desktop"));
+  EXPECT_TRUE(config.exists("autostart/other.desktop")) << "exactly our entry goes";
+}
+#endif
+
+}  // namespace
+}  // namespace vantrel::test
