@@ -100,33 +100,45 @@ cp -R "$here/demo/." "$root/tmp/demo-data/"
 say "running the panel C172 Skyhawk offscreen"
 cat >"$root/tmp/run-panel.sh" <<'EOF'
 set -u
-ip link set lo up && ip route add 224.0.0.0/4 dev lo || { echo "no private network"; exit 1; }
 export APPDATA=/tmp/demo-data QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp/runtime
 mkdir -p -m 700 /tmp/runtime
+# The programs of the program folder that run, one command line a line (a bare root has
+# no pgrep).
+running() {
+  for p in /proc/[0-9]*; do
+    cmd=$(tr '\0' ' ' <"$p/cmdline" 2>/dev/null) || continue
+    case "$cmd" in "/usr/lib/vantrel/$1"*) echo "${p#/proc/} $cmd" ;; esac
+  done
+}
+count() { running "$1" | wc -l; }
 vantrel start >/tmp/vantrel.log 2>&1 &
 program=$!
-running() { pgrep -f "^/usr/lib/vantrel/Instruments_Brantic/" | wc -l; }
 for i in $(seq 1 120); do
-  [ "$(running)" -ge 6 ] && pgrep -f "^/usr/lib/vantrel/Scrimlay.exe" >/dev/null && break
+  [ "$(count Instruments_Brantic/)" -ge 6 ] && [ "$(count Scrimlay.exe)" -ge 1 ] && break
   sleep 0.5
 done
-echo "instruments: $(running)"
-pgrep -af "^/usr/lib/vantrel/" | sed 's/^[0-9]* /  /'
-[ "$(running)" -ge 6 ] || { echo "the panel did not come up"; cat /tmp/vantrel.log; kill $program; exit 1; }
+echo "instruments: $(count Instruments_Brantic/), background: $(count Scrimlay.exe)"
+running "" | sed 's/^[0-9]* /  /'
+if [ "$(count Instruments_Brantic/)" -lt 6 ] || [ "$(count Scrimlay.exe)" -lt 1 ]; then
+  echo "the panel did not come up"; cat /tmp/vantrel.log; kill $program; exit 1
+fi
 sleep 2
-[ "$(running)" -ge 6 ] || { echo "instruments ended by themselves"; cat /tmp/vantrel.log; exit 1; }
+[ "$(count Instruments_Brantic/)" -ge 6 ] || { echo "instruments ended by themselves"; cat /tmp/vantrel.log; exit 1; }
 vantrel-send PNL:Kill
 for i in $(seq 1 40); do kill -0 $program 2>/dev/null || break; sleep 0.25; done
 if kill -0 $program 2>/dev/null; then echo "PNL:Kill did not end the program"; kill -9 $program; exit 1; fi
 sleep 0.5
-left=$(pgrep -f "^/usr/lib/vantrel/" | wc -l)
-[ "$left" -eq 0 ] || { echo "$left programs left running"; exit 1; }
+left=$(count "")
+[ "$left" -eq 0 ] || { echo "$left programs left running"; running ""; exit 1; }
 echo "ended by PNL:Kill with everything it started"
 EOF
-# Its own process numbers too, so only its programs are counted and all end with it.
-unshare -n -p -f --kill-child chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-  HOME=/root LANG=C.UTF-8 sh -c 'mount -t proc proc /proc && sh /tmp/run-panel.sh' >"$build/package-run.log" 2>&1 ||
-  fail "the panel (see $build/package-run.log)"
+# A network of its own holding only loopback (set up with this machine's ip: the root has
+# none), and process numbers of its own, so only its programs are counted and all end
+# with it.
+unshare -n -p -f --kill-child sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo &&
+  exec chroot "$0" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    sh -c "mount -t proc proc /proc && sh /tmp/run-panel.sh"' "$root" \
+  >"$build/package-run.log" 2>&1 || fail "the panel (see $build/package-run.log)"
 sed 's/^/  /' "$build/package-run.log" >&2
 
 say "apt-get purge vantrel"
