@@ -17,6 +17,7 @@ ManifestDPIAware true
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
+!include "FileFunc.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel"
 !define SETTINGS_KEY "Software\Quorvane\Vantrel"
@@ -39,7 +40,9 @@ VIAddVersionKey "LegalCopyright" "Vantrel contributors"
 !define MUI_UNICON "${SOURCE}/data/windows/vantrel.ico"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
-!define MUI_FINISHPAGE_RUN "$INSTDIR\Vantrel.exe"
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Run Vantrel"
+!define MUI_FINISHPAGE_RUN_FUNCTION RunVantrel
 !define MUI_FINISHPAGE_RUN_NOTCHECKED
 
 !insertmacro MUI_PAGE_COMPONENTS
@@ -54,11 +57,18 @@ Function .onInit
   SetShellVarContext current
 FunctionEnd
 
+; Started in its program folder, as the Start-menu entry starts it: the demo panels' section
+; leaves the data folder as the working folder, where its file dialogs would open.
+Function RunVantrel
+  SetOutPath "$INSTDIR"
+  Exec '"$INSTDIR\Vantrel.exe"'
+FunctionEnd
+
 Function un.onInit
   SetShellVarContext current
 FunctionEnd
 
-Section "Vantrel (program, instruments, command-line programs)" SecProgram
+Section "Vantrel program" SecProgram
   SectionIn RO
   SetOutPath "$INSTDIR"
   File /r "${STAGE}/files/*.*"
@@ -76,6 +86,10 @@ Section "Vantrel (program, instruments, command-line programs)" SecProgram
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  ; The size the list of installed programs shows, in KB.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
@@ -88,6 +102,11 @@ Section "Demo panels" SecDemo
   SetOverwrite on
 SectionEnd
 
+; The same entry as the program's "Start Vantrel when I log in": the user's Run key.
+Section /o "Start Vantrel when I log in" SecLogin
+  WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Run" "Vantrel" '"$INSTDIR\Vantrel.exe"'
+SectionEnd
+
 Section "Uninstall"
   ; Exactly the files the installer put there; a folder the user chose keeps anything else.
   !include "${STAGE}/uninstall-files.nsh"
@@ -98,6 +117,16 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\Vantrel\Uninstall Vantrel.lnk"
   RMDir "$SMPROGRAMS\Vantrel"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; The start at login, when it starts this program.
+  ReadRegStr $0 HKCU "Software\Microsoft\Windows\CurrentVersion\Run" "Vantrel"
+  StrCpy $1 $0 1
+  ${If} $1 == '"'
+    StrLen $2 "$INSTDIR\Vantrel.exe"
+    StrCpy $1 $0 $2 1
+    ${If} $1 == "$INSTDIR\Vantrel.exe"
+      DeleteRegValue HKCU "Software\Microsoft\Windows\CurrentVersion\Run" "Vantrel"
+    ${EndIf}
+  ${EndIf}
   DeleteRegKey HKCU "${SETTINGS_KEY}"
   ; The data folder, %APPDATA%\Quorvane\Dexalune, stays: it holds the user's panels.
 SectionEnd

@@ -27,12 +27,23 @@
 namespace vantrel::cli {
 namespace {
 
-const char* const kHelp = R"(Usage: vantrel-panel COMMAND [ARGUMENTS]
+#ifdef _WIN32
+const char* const kWhere = R"(Usage: vantrel-panel COMMAND [ARGUMENTS]
+
+Builds panels from a command prompt, on the data folder the program uses
+(%APPDATA%\Quorvane\Dexalune) and the instrument catalog beside this program
+(Instruments_<set>\<type>@<name>.exe).
+)";
+#else
+const char* const kWhere = R"(Usage: vantrel-panel COMMAND [ARGUMENTS]
 
 Builds panels from a shell, on the data folder the program uses ($APPDATA/Quorvane/Dexalune,
 or the XDG configuration folder when APPDATA is not set) and the instrument catalog beside
 this program (Instruments_<set>/<type>@<name>.exe).
+)";
+#endif
 
+const char* const kHelp = R"(
 Commands:
   list                            the panel names, one a line, as Load Panel lists them
   show PANEL                      the panel's rows, one a line, the fields separated by tabs
@@ -276,7 +287,7 @@ int run(const std::vector<std::string>& args) {
   if (args.empty()) return usage();
   const std::string& command = args[0];
   if (command == "--help" || command == "-h") {
-    std::cout << kHelp;
+    std::cout << kWhere << kHelp;
     return 0;
   }
   if (command == "--version") {

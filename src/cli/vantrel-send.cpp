@@ -31,7 +31,12 @@ const char* const kUsage =
     "  vantrel-send PNL:Start       starts the loaded panel\n"
     "  vantrel-send PNL:Stop        stops the running panel\n"
     "  vantrel-send PNL:Kill        stops the running panel and ends Vantrel\n"
+#ifdef _WIN32
+    // cmd.exe groups with double quotes only.
+    "  vantrel-send \"PNL:C172|PNL:Start\"   several items in one datagram\n";
+#else
     "  vantrel-send 'PNL:C172|PNL:Start'   several items in one datagram\n";
+#endif
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "vantrel-send: %s\n", message.c_str());

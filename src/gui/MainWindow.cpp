@@ -24,8 +24,11 @@ constexpr int kStatusWidths[] = {170, 200, 50};
 MainWindow::MainWindow(TfrmMain& model, QtUi& ui, QWidget* parent)
     : QMainWindow(parent), model_(model), ui_(ui) {
   setObjectName("frmMain");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  // CustomizeWindowHint makes the system take these buttons as they are: without it
+  // Windows adds a Maximize button to a window whose height may change.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   setFixedWidth(500);
   setMinimumHeight(520);
   resize(500, 520);

@@ -1,5 +1,7 @@
 #include "gui/QtUi.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -86,10 +88,16 @@ ModalResult QtUi::messageBox(MsgType type, const std::string& text, MsgButtons b
 
 bool QtUi::inputBox(const std::string& caption, const std::string& prompt, std::string& value) {
   prompting();
-  bool ok = false;
-  const QString text = QInputDialog::getText(dialogParent(), q(caption), q(prompt),
-                                             QLineEdit::Normal, q(value), &ok);
-  if (ok) value = text.toStdString();
+  QInputDialog dialog(dialogParent());
+  dialog.setWindowTitle(q(caption));
+  dialog.setLabelText(q(prompt));
+  dialog.setTextValue(q(value));
+  // Wide enough for its whole caption and a long name, never the narrow box whose title
+  // shows "Enter ... Name".
+  const int captionWidth = dialog.fontMetrics().horizontalAdvance(q(caption));
+  dialog.setMinimumWidth(std::max(360, captionWidth + 140));
+  const bool ok = dialog.exec() == QDialog::Accepted;
+  if (ok) value = dialog.textValue().toStdString();
   return ok;
 }
 
@@ -151,7 +159,14 @@ static bool runFileDialog(QWidget* parent, const FileDialogOptions& o, std::stri
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
   if (!o.fileName.empty()) dialog.selectFile(q(o.fileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  // The keyboard goes back to the window that asked (Windows leaves it nowhere), so Enter
+  // and Escape reach that dialog again without a click.
+  if (parent) {
+    parent->activateWindow();
+    parent->raise();
+  }
+  if (!chosen) return false;
   path = dialog.selectedFiles().first().toStdString();
   return true;
 }

@@ -85,6 +85,11 @@ TEST(MainWindowView, RibbonCarriesTabsGroupsAndCaptions) {
   EXPECT_GE(f.window->width(), 500);
   EXPECT_EQ(f.window->minimumWidth(), f.window->maximumWidth());
   EXPECT_EQ(f.window->windowTitle(), "Vantrel");
+  // System menu and minimize only: the hints are taken as given, so no Maximize is added.
+  const Qt::WindowFlags flags = f.window->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
 }
 
 TEST(MainWindowView, StartAndSendToFollowTheModel) {
