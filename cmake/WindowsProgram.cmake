@@ -26,6 +26,11 @@ set_property(SOURCE ${CMAKE_BINARY_DIR}/Vantrel.rc APPEND PROPERTY OBJECT_DEPEND
 # The installer: `cmake --build <build> --target installer` writes
 # Vantrel-<version>-setup.exe into the build folder, with NSIS's makensis, from a stripped
 # copy of the program folder (installer-stage/).
+# The user manual is made by the Linux build (docs/); given here, the installer carries it.
+set(VANTREL_MANUAL_PDF "" CACHE FILEPATH "Vantrel Manual.pdf made by a Linux build")
+if(VANTREL_MANUAL_PDF AND EXISTS "${VANTREL_MANUAL_PDF}")
+  configure_file("${VANTREL_MANUAL_PDF}" "${CMAKE_BINARY_DIR}/bin/Vantrel Manual.pdf" COPYONLY)
+endif()
 find_program(VANTREL_MAKENSIS makensis)
 find_program(VANTREL_STRIP NAMES ${VANTREL_MINGW_TRIPLET}-strip x86_64-w64-mingw32-strip strip)
 if(VANTREL_MAKENSIS AND VANTREL_STRIP)

@@ -87,6 +87,13 @@ program_test() {
     fail "no Start-menu entry"
   timeout 60 "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel' \
     /v UninstallString >"$logs/reg.log" 2>&1 || fail "no uninstall entry"
+  timeout 60 "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel' \
+    /v EstimatedSize >>"$logs/reg.log" 2>&1 || fail "the uninstall entry shows no size"
+  if [ -f "$build/bin/Vantrel Manual.pdf" ]; then
+    [ -f "$instdir/Vantrel Manual.pdf" ] || fail "the installer left out the user manual"
+  fi
+  installed_mb=$(du -sm "$instdir" | cut -f1)
+  echo "program: installed $installed_mb MB, installer $(du -m "$setup" | cut -f1) MB"
 
   echo "program: the installed command-line programs"
   out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe list 2>&1)" || fail "vantrel-panel.exe list: $out"
@@ -404,6 +411,7 @@ jobs="$(nproc)"
 echo "test-windows: cross-building into $build"
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_GUI=ON -DCMAKE_PREFIX_PATH="$qt_prefix" \
+  "-DVANTREL_MANUAL_PDF=$here/build/docs/Vantrel Manual.pdf" \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$WINEPREFIX;WINEARCH=win64;WINEDEBUG=-all;WINEDLLOVERRIDES=$WINEDLLOVERRIDES;$wine" \
   >/dev/null
 build_started=$(date +%s)
