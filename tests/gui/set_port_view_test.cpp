@@ -69,3 +69,36 @@ TEST(SetPortView, OkAndCancelCloseTheDialog) {
 
 }  // namespace
 }  // namespace vantrel::test
+
+#include <QComboBox>
+
+namespace vantrel::test {
+namespace {
+
+TEST(SetPortView, TheSimulatorAndStartAtLoginControlsFollowTheModel) {
+  TfrmSetPort m('.');
+  m.FillFollow({"flightgear", "", "5401", ""}, AutostartEntry{true});
+  gui::SetPortView view(m);
+  view.show();
+  auto* simulator = view.findChild<QComboBox*>("cbSimulator");
+  ASSERT_TRUE(simulator);
+  EXPECT_EQ(simulator->currentText(), "FlightGear");
+  EXPECT_EQ(view.findChild<QLineEdit*>("edSimPort")->text(), "5401");
+  EXPECT_TRUE(view.findChild<QCheckBox*>("cbStartLastPanel")->isChecked());
+
+  simulator->setCurrentIndex(0);
+  EXPECT_FALSE(view.findChild<QLineEdit*>("edSimHost")->isEnabled()) << "no simulator";
+  EXPECT_EQ(m.TakeSimulator().Simulator, "none");
+  simulator->setCurrentIndex(1);
+  view.findChild<QLineEdit*>("edSimHost")->setText("192.168.1.20");
+  EXPECT_EQ(m.TakeSimulator(), (SimulatorChoice{"xplane", "192.168.1.20", "5401", ""}));
+
+  auto* login = view.findChild<QCheckBox*>("cbStartAtLogin");
+  EXPECT_EQ(login->text(), "Start Vantrel when I log in");
+  login->setChecked(false);
+  EXPECT_FALSE(m.cbStartAtLogin.Checked);
+  EXPECT_FALSE(view.findChild<QCheckBox*>("cbStartLastPanel")->isEnabled());
+}
+
+}  // namespace
+}  // namespace vantrel::test
