@@ -20,6 +20,19 @@ fail() {
   say "FAILED: $*"
   exit 1
 }
+# Every mount below a folder goes before its files do; rm never leaves the folder's own file
+# system, so a mount that is still there (a bound /dev) is never emptied.
+remove_tree() {
+  local top="$1" at
+  for _ in 1 2 3; do
+    awk -v r="$top" '$5 == r || index($5, r "/") == 1 { print $5 }' /proc/self/mountinfo |
+      sort -r | while read -r at; do umount -l "$at" 2>/dev/null || true; done
+  done
+  if awk -v r="$top" '$5 == r || index($5, r "/") == 1' /proc/self/mountinfo | grep -q .; then
+    fail "cannot unmount everything below $top"
+  fi
+  rm -rf --one-file-system "$top"
+}
 
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo -E "$0" "$@"
@@ -45,16 +58,16 @@ if [ ! -s "$cache" ]; then
   say "making a bare Debian 12 root (once; about two minutes)"
   mkdir -p "$(dirname "$cache")"
   fresh="$build/package-bootstrap"
-  rm -rf "$fresh"
+  remove_tree "$fresh"
   timeout 900 debootstrap --variant=minbase bookworm "$fresh" >"$build/debootstrap.log" 2>&1 ||
     fail "debootstrap (see $build/debootstrap.log)"
   tar -C "$fresh" -cf "$cache.tmp" .
   mv "$cache.tmp" "$cache"
-  rm -rf "$fresh"
+  remove_tree "$fresh"
 fi
 
 root="$build/package-root"
-rm -rf "$root"
+remove_tree "$root"
 mkdir -p "$root"
 tar -C "$root" -xf "$cache"
 # The mirror, as this machine reaches it.
@@ -133,9 +146,9 @@ left=$(count "")
 echo "ended by PNL:Kill with everything it started"
 EOF
 # A network of its own holding only loopback (set up with this machine's ip: the root has
-# none), and process numbers of its own, so only its programs are counted and all end
-# with it.
-unshare -n -p -f --kill-child sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo &&
+# none), process numbers of its own, so only its programs are counted and all end with it,
+# and mounts of its own (its /proc).
+unshare -m -n -p -f --kill-child sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo &&
   exec chroot "$0" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     sh -c "mount -t proc proc /proc && sh /tmp/run-panel.sh"' "$root" \
   >"$build/package-run.log" 2>&1 || fail "the panel (see $build/package-run.log)"
@@ -156,6 +169,5 @@ names=$(find_names)
 [ ${#left[@]} -eq 0 ] || fail "left after purge: ${left[*]}"
 [ -z "$names" ] || fail "left after purge: $names"
 say "purged: none of the $(wc -l <"$build/package-files.txt") paths of the package is left"
-umount -l "$root/dev" "$root/proc" 2>/dev/null || true
-rm -rf "$root"
+remove_tree "$root"
 say "passed"

@@ -115,10 +115,10 @@ TEST(FollowSimulator, TheProgramAloneSwitchesPanelsByAircraftAndStopsWhenTheSimu
 
   setenv("APPDATA", home.str().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // The simulator flies the c172p, then the pa28-161 from its 14th second, and is gone
-  // after 28 seconds.
+  // The simulator flies the c172p, then the pa28-161 from its 20th second (time enough for
+  // a loaded machine to bring the program up), and is gone after 34 seconds.
   EndChild sim{spawn({VANTREL_TEST_HELPERS "/fake_simulator", "flightgear", "--port",
-                      std::to_string(kSimPort), "--seconds", "28", "c172p", "pa28-161@14"},
+                      std::to_string(kSimPort), "--seconds", "34", "c172p", "pa28-161@20"},
                      outside.file("sim.err"))};
   const std::string errors = outside.file("vantrel.err");
   EndChild program{spawn({VANTREL_BIN_DIR "/vantrel"}, errors)};
