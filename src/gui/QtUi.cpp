@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -152,7 +153,8 @@ static bool runFileDialog(QWidget* parent, const FileDialogOptions& o, std::stri
   if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
   if (!o.fileName.empty()) dialog.selectFile(q(o.fileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  path = dialog.selectedFiles().first().toStdString();
+  // Qt's forward slashes would reach the rows and files as typed paths: the system's own.
+  path = QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString();
   return true;
 }
 
