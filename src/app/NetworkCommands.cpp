@@ -110,8 +110,13 @@ void TfrmMain::StartListenerEarly() {
                      programFolderPath(platform.executablePath()));
     settings.MulticastGroup = early.MulticastGroup;
     settings.ListenPort = early.ListenPort;
+  } catch (const std::exception&) {
+    // A settings file that cannot be taken leaves the defaults, as the start-up does.
+  }
+  try {
     ListenerHeld = true;
     StartListener();
+    ListenerStartedEarly = true;
   } catch (const std::exception&) {
   }
   if (!Listener.active()) ListenerHeld = false;

@@ -158,7 +158,7 @@ void TfrmMain::FormShow() {
   } catch (const std::exception& e) {
     settingsProblem = e.what();
   }
-  if (!Listener.active()) StartListenerEarly();
+  if (!ListenerStartedEarly) StartListenerEarly();
   if (!settingsProblem.empty()) Prompts.messageBox(MsgType::Error, settingsProblem, MsgButtons::OK);
   LocalIPAddressToUse = settings.AdapterIPAddress;
   ProcessList.clear();
@@ -191,7 +191,7 @@ void TfrmMain::FormShow() {
   runCommand([&] {
     // Started early and holding what came so far, or started here as the sequence says.
     ListenerHeld = false;
-    if (!Listener.active()) StartListener();
+    if (!ListenerStartedEarly) StartListener();
     listening = true;
   });
   if (!listening || Closed) {

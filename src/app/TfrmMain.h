@@ -196,6 +196,9 @@ class TfrmMain : public TForm {
   // Set while the listener started early waits for its place in the start-up; datagrams
   // wait until then.
   bool ListenerHeld = false;
+  // Set once the early start ran with sound settings (whether or not its socket opened):
+  // the listener's place in the start-up does not try again.
+  bool ListenerStartedEarly = false;
 
  private:
   void buildActions();

@@ -1,5 +1,6 @@
 #include "store/InstrumentFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -51,6 +52,9 @@ bool parseLines(const std::string& text, bool decode, const std::string& path, I
                 std::string& problem) {
   // Sorted once when all rows are read: sorting after every row made long lists slow.
   std::vector<InstrumentRow> rows;
+  // Room for the rows at once: growing by doubling would hold up to twice their size.
+  const auto lineEnds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  rows.reserve(std::min(lineEnds + 1, kMaxInstrumentRows));
   std::size_t number = 0;
   bool ok = true;
   forEachLine(text, [&](const std::string& raw) {
