@@ -86,6 +86,7 @@ TEST(Win32PanelTool, NamesOutsideTheAnsiCodePageReachTheProgramAndComeBackWhole)
 TEST(Win32PanelTool, APanelNamedBeyondTheCodePageIsMadeAndKeepsItsNameInItsFiles) {
   TempDir home;
   const std::string name = "Caf\xC3\xA9 \xCE\xA9mega";
+  fs::create_directories(home.path() / "Quorvane" / "Dexalune");
   const ToolRun made = runPanelTool(L"new \"Caf\u00E9 \u03A9mega\"", home.path());
   ASSERT_EQ(made.exitCode, 0u) << made.out;
   const fs::path folder = home.path() / "Quorvane" / "Dexalune" / L"Panel_Caf\u00E9 \u03A9mega";
