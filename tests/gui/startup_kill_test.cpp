@@ -46,6 +46,9 @@ struct StartupCase {
   // once the start-up's message box is up.
   int afterMs;
   bool signal;  // SIGTERM, else PNL:Kill
+  // Where the program listens: the settings file's, or the defaults when it has none.
+  const char* group = kGroup;
+  int port = kPort;
 };
 
 void listMissing(TempDir& home) {
@@ -59,6 +62,13 @@ void panelFileIsAPipe(TempDir& home) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 }
 
+void settingsFileIsAPipe(TempDir& home) {
+  listMissing(home);
+  const std::string pipe = home.file("Quorvane/Dexalune/vantrel.ini");
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+}
+
 TEST(ProgramKill, EndsWithinTwoSecondsAtEveryMomentOfTheStartUp) {
   if (!inPrivateNetwork()) return;
   const std::vector<StartupCase> cases = {
@@ -67,6 +77,8 @@ TEST(ProgramKill, EndsWithinTwoSecondsAtEveryMomentOfTheStartUp) {
       {"PNL:Kill while the missing list is reported", listMissing, 3500, false},
       {"SIGTERM while the missing list is reported", listMissing, 3500, true},
       {"PNL:Kill while a panel file that is a pipe is reported", panelFileIsAPipe, 3500, false},
+      {"PNL:Kill while a settings file that is a pipe is reported", settingsFileIsAPipe, 3500,
+       false, "224.11.5.62", 48000},
   };
   const std::string program = std::string(VANTREL_BIN_DIR) + "/vantrel";
   for (const StartupCase& c : cases) {
@@ -98,9 +110,9 @@ TEST(ProgramKill, EndsWithinTwoSecondsAtEveryMomentOfTheStartUp) {
     } end{pid};
 
     const auto startDeadline = Clock::now() + std::chrono::seconds(30);
-    while (!listening(kPort) && Clock::now() < startDeadline)
+    while (!listening(c.port) && Clock::now() < startDeadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(listening(kPort)) << "the program never started listening";
+    ASSERT_TRUE(listening(c.port)) << "the program never started listening";
     std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
 
     PosixPlatform network;
@@ -108,7 +120,7 @@ TEST(ProgramKill, EndsWithinTwoSecondsAtEveryMomentOfTheStartUp) {
     if (c.signal)
       ASSERT_EQ(::kill(pid, SIGTERM), 0);
     else
-      ASSERT_EQ(network.sendMulticast(kGroup, kPort, "PNL:Kill"), "");
+      ASSERT_EQ(network.sendMulticast(c.group, c.port, "PNL:Kill"), "");
     int status = 0;
     pid_t done = 0;
     while ((done = waitpid(pid, &status, WNOHANG)) == 0 &&
