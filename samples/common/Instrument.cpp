@@ -377,7 +377,7 @@ void onTerminate(std::function<void()> quit) {
 int runInstrument(int argc, char** argv, const Face& face) {
   installTerminateHandler();
   // Qt takes the options it knows out of argv; the manager's tokens are kept as given.
-  std::vector<std::string> tokens(argv, argv + argc);
+  std::vector<std::string> tokens = programTokens(argc, argv);
   if (argc == 3 && tokens[1] == "--picture") {
 #ifndef _WIN32
     // No display needed; Windows draws into an image without one, with its own fonts.

@@ -1,5 +1,10 @@
 #include "common/SampleArgs.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +38,27 @@ std::string env(const char* name) {
 }
 
 }  // namespace
+
+std::vector<std::string> programTokens(int argc, char** argv) {
+#ifdef _WIN32
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide != nullptr) {
+    std::vector<std::string> tokens;
+    for (int i = 0; i < count; ++i) {
+      const int length = static_cast<int>(wcslen(wide[i]));
+      const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], length, nullptr, 0, nullptr, nullptr);
+      std::string token(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+      if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], length, token.data(), n, nullptr, nullptr);
+      tokens.push_back(std::move(token));
+    }
+    LocalFree(wide);
+    return tokens;
+  }
+#endif
+  return std::vector<std::string>(argv, argv + argc);
+}
 
 bool parseDecimal(std::string text, double& value) {
   for (char& c : text)

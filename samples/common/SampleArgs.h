@@ -31,6 +31,11 @@ struct SampleArgs {
 // anything else (and for infinities and NaN).
 bool parseDecimal(std::string text, double& value);
 
+// The program's command line as UTF-8 tokens, the program itself first. On Windows they
+// are taken from the wide command line, so a panel name outside the ANSI code page
+// ("Café Ωmega") arrives whole; elsewhere argv is UTF-8 already.
+std::vector<std::string> programTokens(int argc, char** argv);
+
 // Missing tokens keep their defaults; a size written with a comma as decimal separator
 // reads as with a point; a size that is not a positive number reads as 1.
 SampleArgs parseSampleArgs(const std::vector<std::string>& argv);

@@ -42,7 +42,7 @@ class BackgroundWindow : public QWidget {
 
 int main(int argc, char** argv) {
   installTerminateHandler();
-  std::vector<std::string> tokens(argv, argv + argc);
+  std::vector<std::string> tokens = programTokens(argc, argv);
   QApplication app(argc, argv);
   const SampleArgs args = parseSampleArgs(tokens);
   const std::string folder = panelFolder(args.PanelName);

@@ -55,10 +55,10 @@ class MainWindowTarget : public CommandTarget {
     // write would be synced to disk and slow every switch down.
     if (!m_.CurrentPanel.empty()) {
       std::string stored;
-      const bool same =
-          readFileBytes(toHostPath(instrumentFilePath(m_.IniPath, m_.CurrentPanel)), stored) &&
-          stored == instrumentFileText(m_.Instruments, m_.settings.MulticastGroup,
-                                       m_.settings.FlightSimPort);
+      const bool same = readFileBytes(toHostPath(instrumentFilePath(m_.IniPath, m_.CurrentPanel)),
+                                      stored, FileKind::InstrumentList) &&
+                        stored == instrumentFileText(m_.Instruments, m_.settings.MulticastGroup,
+                                                     m_.settings.FlightSimPort);
       if (!same) m_.SaveInstrumentList(m_.CurrentPanel);
     }
     m_.Instruments = std::move(found);
@@ -98,7 +98,7 @@ void TfrmMain::StartListener() {
   Listener.start(
       settings.MulticastGroup, settings.ListenPort,
       [this](const std::vector<CommandItem>& items) { HandleDatagram(items); },
-      [this] { return CommandDepth == 0; },
+      [this] { return CommandDepth == 0 && !ListenerHeld; },
       // A Kill waits for no dialog: nobody may be there to close it. The command under
       // way sees its prompts cancelled and every later one answered on standard error;
       // the Kill follows when it has ended.
@@ -107,6 +107,26 @@ void TfrmMain::StartListener() {
         if (ClosePrompts) ClosePrompts();
       });
   ReportListenerState();
+}
+
+void TfrmMain::StartListenerEarly() {
+  try {
+    const Settings early =
+        readSettings(settingsFilePath(dataFolderPath(platform.applicationDataFolder()),
+                                      platform.executablePath()),
+                     programFolderPath(platform.executablePath()));
+    settings.MulticastGroup = early.MulticastGroup;
+    settings.ListenPort = early.ListenPort;
+  } catch (const std::exception&) {
+    // A settings file that cannot be taken leaves the defaults, as the start-up does.
+  }
+  try {
+    ListenerHeld = true;
+    StartListener();
+    ListenerStartedEarly = true;
+  } catch (const std::exception&) {
+  }
+  if (!Listener.active()) ListenerHeld = false;
 }
 
 void TfrmMain::StopListener() { Listener.stop(); }

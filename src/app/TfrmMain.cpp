@@ -150,7 +150,16 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::FormShow() {
-  settings = readSettings(SettingsPath(), AppPath);
+  // A settings file that cannot be taken (no regular file, or far too large) leaves the
+  // defaults; it is reported once the listener is there to hear a Kill.
+  std::string settingsProblem;
+  try {
+    settings = readSettings(SettingsPath(), AppPath);
+  } catch (const std::exception& e) {
+    settingsProblem = e.what();
+  }
+  if (!ListenerStartedEarly) StartListenerEarly();
+  if (!settingsProblem.empty()) Prompts.messageBox(MsgType::Error, settingsProblem, MsgButtons::OK);
   LocalIPAddressToUse = settings.AdapterIPAddress;
   ProcessList.clear();
   sbMain[2].Text = "V" + VersionNo;
@@ -162,7 +171,7 @@ void TfrmMain::FormShow() {
   std::string panelName;
   if (!Arguments.empty() && Arguments[0] != "start")
     panelName = Arguments[0];
-  else
+  else if (settingsProblem.empty())
     panelName = readLastPanel(SettingsPath());
 
   lockUI = Arguments.size() == 2 && Arguments[1] == "lock";
@@ -180,7 +189,9 @@ void TfrmMain::FormShow() {
   // A listener that cannot start (a bad group or port) ends the start-up sequence here.
   bool listening = false;
   runCommand([&] {
-    StartListener();
+    // Started early and holding what came so far, or started here as the sequence says.
+    ListenerHeld = false;
+    if (!ListenerStartedEarly) StartListener();
     listening = true;
   });
   if (!listening || Closed) {

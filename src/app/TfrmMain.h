@@ -124,6 +124,12 @@ class TfrmMain : public TForm {
   // Shows in the status line (first panel) and on standard error that the listener could
   // not open its port; clears the panel when it listens.
   void ReportListenerState();
+  // Starts the listener at the very beginning of the start-up, with the group and port of
+  // the settings file (or the defaults), holding what it receives until the start-up
+  // reaches the listener's place. So a Kill from the simulator side is heard at every
+  // moment: it cancels the start-up's prompts at once and ends the program there. Nothing
+  // is reported: a listener that cannot start here is started, and reported, in its place.
+  void StartListenerEarly();
 
   // --- controls and view state -------------------------------------------------------
   std::vector<TAction> Actions;
@@ -202,6 +208,12 @@ class TfrmMain : public TForm {
   MulticastListener Listener{platform, ui};
   // Commands under way (runCommand); datagrams wait while one is.
   int CommandDepth = 0;
+  // Set while the listener started early waits for its place in the start-up; datagrams
+  // wait until then.
+  bool ListenerHeld = false;
+  // Set once the early start ran with sound settings (whether or not its socket opened):
+  // the listener's place in the start-up does not try again.
+  bool ListenerStartedEarly = false;
 
  private:
   void buildActions();

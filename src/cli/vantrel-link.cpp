@@ -18,7 +18,9 @@
 #include "app/Settings.h"
 #include "net/Datagram.h"
 #include "net/SimLink.h"
+#include "platform/Console.h"
 #include "platform/HostPlatform.h"
+#include "platform/Paths.h"
 #include "platform/Sockets.h"
 #include "platform/Text.h"
 
@@ -430,7 +432,7 @@ int runFlightGear(const Options& o, const IdRules& rules, Outbox& out) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = programArguments(argc, argv);
   Options o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i];
@@ -489,11 +491,13 @@ int main(int argc, char* argv[]) {
 
   IdRules rules;
   if (!o.RulesFile.empty()) {
-    std::ifstream in(std::filesystem::u8path(o.RulesFile), std::ios::binary);
-    if (!in) return fail("cannot read the rules file " + o.RulesFile);
-    std::string text(kMaxRulesFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::string text;
+    try {
+      if (!readFileBytes(o.RulesFile, text, FileKind::Small))
+        return fail("cannot read the rules file " + o.RulesFile);
+    } catch (const std::exception& e) {
+      return fail(std::string("the rules file ") + e.what());
+    }
     std::string error;
     if (!rules.parse(text, error)) return fail(o.RulesFile + ": " + error);
   }
@@ -504,8 +508,13 @@ int main(int argc, char* argv[]) {
     const std::string dataFolder = platform.applicationDataFolder() + "/Quorvane/Dexalune";
     const std::filesystem::path program =
         std::filesystem::path(platform.executablePath()).parent_path() / "vantrel";
-    const Settings settings = readSettings(settingsFilePath(dataFolder, program.string()),
-                                           program.parent_path().string());
+    Settings settings;
+    try {
+      settings = readSettings(settingsFilePath(dataFolder, program.string()),
+                              program.parent_path().string());
+    } catch (const std::exception& e) {
+      return fail(std::string("the settings file ") + e.what());
+    }
     if (!o.Group) o.Group = settings.MulticastGroup;
     if (!o.ListenPort) o.ListenPort = settings.ListenPort;
     if (!o.FeedPort) o.FeedPort = settings.FlightSimPort;

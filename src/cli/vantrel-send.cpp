@@ -82,7 +82,13 @@ int main(int argc, char* argv[]) {
     // file gives the defaults.
     const std::string appPath = programFolderPath(platform.executablePath());
     const std::string dataFolder = dataFolderPath(platform.applicationDataFolder());
-    const Settings settings = readSettings(programSettingsPath(dataFolder, appPath), appPath);
+    Settings settings;
+    try {
+      settings = readSettings(programSettingsPath(dataFolder, appPath), appPath);
+    } catch (const std::exception& e) {
+      // No regular file, or far too large: refused, with the file named.
+      return fail(std::string("the settings file ") + e.what());
+    }
     if (!group) group = settings.MulticastGroup;
     if (!port) port = settings.ListenPort;
   }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -167,7 +168,8 @@ static bool runFileDialog(QWidget* parent, const FileDialogOptions& o, std::stri
     parent->raise();
   }
   if (!chosen) return false;
-  path = dialog.selectedFiles().first().toStdString();
+  // Qt's forward slashes would reach the rows and files as typed paths: the system's own.
+  path = QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString();
   return true;
 }
 

@@ -49,6 +49,8 @@ int main(int argc, char* argv[]) {
   // handled as soon as the message loop runs.
   QWidget* mainWindow = nullptr;
   TfrmMain* mainModel = nullptr;
+  // Set by a signal that came before the main window was shown: the start-up ends there.
+  bool signalled = false;
 #ifndef _WIN32
   // (Windows closes a windowed program through its window, which the main window handles.)
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
@@ -56,6 +58,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
       char c;
       [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
+      signalled = true;
       // Nobody may be there to answer: prompts of the close go to standard error.
       if (mainModel) mainModel->Prompts.setUnattended(true);
       if (mainWindow) mainWindow->close();
@@ -85,6 +88,9 @@ int main(int argc, char* argv[]) {
 
   gui::QtUi ui;
   TfrmMain model(platform, ui, keepAwake, arguments);
+  // Listening from here on, so a Kill is heard during the splash and every prompt of the
+  // start-up; what it hears waits for the listener's place in the start-up.
+  model.StartListenerEarly();
   gui::MainWindow window(model, ui);
   // PNL:Kill ends the program within two seconds whatever happens: the panel's programs
   // are ended first and the close-time steps run, but a step that hangs (a stuck disk or
@@ -111,8 +117,19 @@ int main(int argc, char* argv[]) {
   mainWindow = &window;
   mainModel = &model;
 
-  platform.sleepMs(2000);
+  // The splash's pause, in short steps: a signal or a Kill ends the start-up here (the
+  // main window is not shown yet, so nothing else can reach the program meanwhile).
+  constexpr int kSplashMs = 2000, kStepMs = 50;
+  const auto ending = [&] { return signalled || model.Prompts.unattended(); };
+  for (int waited = 0; waited < kSplashMs && !ending(); waited += kStepMs) {
+    platform.sleepMs(kStepMs);
+    QApplication::processEvents();
+  }
   splash.hide();
+  if (ending()) {
+    window.close();
+    return 0;
+  }
 
   window.show();
   const int rc = QApplication::exec();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "store/IniFile.h"
@@ -79,11 +80,16 @@ InstrumentDescription readDescription(const std::string& appPath, const std::str
   if (!isPathBelow(iniFileName)) return d;
   const std::string path = joinPath(appPath, toHostPath(iniFileName));
   const IniFile ini(path);
-  d.ShortName = ini.readString("Info", "ShortName", "");
-  d.LongName = ini.readString("Info", "LongName", "");
-  d.Description = ini.readString("Info", "Description", "");
-  d.ImageFile = ini.readString("Info", "ImageFile", "");
-  d.DefaultPort = ini.readString("Network", "DefaultPort", "");
+  try {
+    d.ShortName = ini.readString("Info", "ShortName", "");
+    d.LongName = ini.readString("Info", "LongName", "");
+    d.Description = ini.readString("Info", "Description", "");
+    d.ImageFile = ini.readString("Info", "ImageFile", "");
+    d.DefaultPort = ini.readString("Network", "DefaultPort", "");
+  } catch (const Error&) {
+    // A description that is no regular file, or far too large, describes nothing.
+    return InstrumentDescription{};
+  }
   if (isPathBelow(d.ImageFile)) {
     const std::string folder = path.substr(0, path.size() - extractFileName(path).size());
     const std::string picture = toHostPath(folder + d.ImageFile);

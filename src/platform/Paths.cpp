@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include "platform/Error.h"
 #include "platform/HostText.h"
 #include "platform/Text.h"
 
@@ -147,6 +148,64 @@ std::vector<std::string> listEntries(const std::string& folder, const std::strin
     if (matchesPattern(name, pattern)) names.push_back(std::move(name));
   }
   return names;
+}
+
+std::uint64_t fileLimit(FileKind kind) {
+  constexpr std::uint64_t MiB = 1024 * 1024;
+  switch (kind) {
+    case FileKind::Ini:
+    case FileKind::Small:
+      return 1 * MiB;
+    case FileKind::InstrumentList:
+      return 4 * MiB;
+    case FileKind::Picture:
+      return 256 * MiB;
+    case FileKind::Archive:
+      return 512 * MiB;
+  }
+  return 1 * MiB;
+}
+
+const char* fileKindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::Ini:
+      return "an INI file";
+    case FileKind::InstrumentList:
+      return "an instrument list file";
+    case FileKind::Picture:
+      return "a picture";
+    case FileKind::Archive:
+      return "a panel archive";
+    case FileKind::Small:
+      return "a file of its kind";
+  }
+  return "file";
+}
+
+std::string notRegularFileMessage(const std::string& path) {
+  return path + " is not a regular file";
+}
+
+std::string fileTooLargeMessage(const std::string& path, FileKind kind) {
+  return path + " is larger than " + std::to_string(fileLimit(kind) / (1024 * 1024)) +
+         " MiB, the most " + fileKindName(kind) + " may hold";
+}
+
+bool readFileBytes(const std::string& path, std::string& bytes, FileKind kind) {
+  ReadableFile file;
+  if (!file.open(path, kind)) return false;
+  std::string data(static_cast<std::size_t>(file.size()), '\0');
+  std::size_t got = 0;
+  while (got < data.size()) {
+    const std::ptrdiff_t n = file.read(data.data() + got, data.size() - got);
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  // A file that shrank since it was opened is read as far as it goes now.
+  data.resize(got);
+  bytes = std::move(data);
+  return true;
 }
 
 }  // namespace vantrel

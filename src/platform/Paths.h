@@ -1,5 +1,6 @@
 #pragma once
 // Paths as the program keeps them, and the moment they touch the file system.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -81,7 +82,52 @@ void removeFolderTree(const std::string& folder);
 // runs, or that we may not look at, has not).
 std::int64_t ownProcessId();
 bool processHasEnded(std::int64_t pid);
-// Whole file as bytes; nullopt when it cannot be read.
-bool readFileBytes(const std::string& path, std::string& bytes);
+// The kinds of file the program reads, each with the most it may hold. The files of a real
+// panel are a few kilobytes (a picture a few megabytes): the limits lie far above that and
+// only keep a damaged or hostile file from taking the machine's memory or disk.
+enum class FileKind {
+  Ini,             // settings, panel, background, placement and description files: 1 MiB
+  InstrumentList,  // the ".cfg" file: 4 MiB
+  Picture,         // a background picture, and any other file of a panel folder: 256 MiB
+  Archive,         // an export archive: 512 MiB
+  Small,           // the program's own small files (run state, ".hidden", link rules): 1 MiB
+};
+std::uint64_t fileLimit(FileKind kind);
+// "an INI file", "an instrument list file", ...
+const char* fileKindName(FileKind kind);
+// "<path> is not a regular file" and "<path> is larger than <n> MiB, the most <kind> may
+// hold": why a file is refused.
+std::string notRegularFileMessage(const std::string& path);
+std::string fileTooLargeMessage(const std::string& path, FileKind kind);
+
+// A file opened for reading only when it is a regular file (a link to one counts) of at
+// most its kind's limit. Opening never waits: a pipe, socket or device at path is looked
+// at, never read.
+class ReadableFile {
+ public:
+  ReadableFile() = default;
+  ~ReadableFile();
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+  // False when nothing is at path or it cannot be opened (reason() says why); throws
+  // Error with notRegularFileMessage or fileTooLargeMessage for anything else.
+  bool open(const std::string& path, FileKind kind);
+  std::uint64_t size() const { return size_; }
+  // Up to n bytes; 0 at the end, -1 on a read error. Never more than size() in all: a
+  // file that grows after opening is read only as far as it was.
+  std::ptrdiff_t read(char* buffer, std::size_t n);
+  // The system's reason why open failed.
+  const std::string& reason() const { return reason_; }
+  void close();
+
+ private:
+  std::intptr_t handle_ = -1;
+  std::uint64_t size_ = 0, left_ = 0;
+  std::string reason_;
+};
+
+// Whole file as bytes, under ReadableFile's checks. False when nothing is at path or it
+// cannot be read; throws Error for a file that is not regular or over kind's limit.
+bool readFileBytes(const std::string& path, std::string& bytes, FileKind kind);
 
 }  // namespace vantrel

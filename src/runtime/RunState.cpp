@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Error.h"
 #include "platform/Paths.h"
 #include "runtime/PanelProcesses.h"
 
@@ -105,7 +106,12 @@ RunState parseRunState(const std::string& text) {
 
 bool readRunState(const std::string& dataFolder, RunState& state) {
   std::string bytes;
-  if (!readFileBytes(toHostPath(runStatePath(dataFolder)), bytes)) return false;
+  // A run state that is no regular file, or too large for one, names no processes.
+  try {
+    if (!readFileBytes(toHostPath(runStatePath(dataFolder)), bytes, FileKind::Small)) return false;
+  } catch (const Error&) {
+    return false;
+  }
   state = parseRunState(bytes);
   return true;
 }

@@ -48,6 +48,15 @@ Error zlibError(int code) {
 
 Error damaged() { return zlibError(Z_DATA_ERROR); }
 
+// What a file of a panel folder may hold, by its name: the list, an INI file, or a
+// picture (and whatever else lies there).
+FileKind archiveEntryKind(const std::string& name) {
+  const std::string ext = toLowerAscii(extractFileExt(name));
+  if (ext == ".cfg") return FileKind::InstrumentList;
+  if (ext == ".ini") return FileKind::Ini;
+  return FileKind::Picture;
+}
+
 // The first 255 bytes at most, never ending inside a UTF-8 character.
 std::string cutText(const std::string& s) {
   if (s.size() <= kMaxText) return s;
@@ -148,13 +157,20 @@ void collect(std::vector<Entry>& out, const std::string& folder, const std::stri
 
 // Reads up to size bytes of a file into buffer, which is kept between files and only
 // grows; the number of bytes read, or -1 when the file cannot be read.
-std::ptrdiff_t readInto(const std::string& path, std::uintmax_t size, std::string& buffer) {
-  std::ifstream in(hostFs(path), std::ios::binary);
-  if (!in) return -1;
-  if (buffer.size() < size) buffer.resize(static_cast<std::size_t>(size));
-  in.read(buffer.data(), static_cast<std::streamsize>(size));
-  if (in.bad()) return -1;
-  return static_cast<std::ptrdiff_t>(in.gcount());
+// A file over its kind's limit stops the packing with fileTooLargeMessage.
+std::ptrdiff_t readInto(const std::string& path, const std::string& name, std::string& buffer) {
+  ReadableFile in;
+  if (!in.open(path, archiveEntryKind(name))) return -1;
+  const std::size_t size = static_cast<std::size_t>(in.size());
+  if (buffer.size() < size) buffer.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const std::ptrdiff_t n = in.read(buffer.data() + got, size - got);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::ptrdiff_t>(got);
 }
 
 // Reads the archive in order; every length is checked against what is left of the file
@@ -162,23 +178,22 @@ std::ptrdiff_t readInto(const std::string& path, std::uintmax_t size, std::strin
 class Reader {
  public:
   explicit Reader(const std::string& path) : path_(path) {
-    // The size first: it fails for a folder or a pipe, which opening would not (or would
-    // wait on forever).
-    std::error_code ec;
-    const fs::path p = hostFs(path);
-    const auto size = fs::file_size(p, ec);
-    if (ec) fail(ec.value());
-    errno = 0;
-    in_.open(p, std::ios::binary);
-    if (!in_) fail(errno != 0 ? errno : EACCES);
-    left_ = static_cast<std::uint64_t>(size);
+    // Never waits on a pipe or device, and refuses one, or an archive far too large.
+    if (!in_.open(path, FileKind::Archive))
+      throw Error("Cannot open file \"" + path_ + "\". " + in_.reason());
+    left_ = in_.size();
   }
   bool atEnd() const { return left_ == 0; }
   // n bytes into the front of out, which is reused from record to record and only grows.
   void bytesInto(std::uint64_t n, std::string& out) {
     if (n > left_) throw damaged();
     if (out.size() < n) out.resize(static_cast<std::size_t>(n));
-    if (n > 0 && !in_.read(out.data(), static_cast<std::streamsize>(n))) throw damaged();
+    std::size_t got = 0;
+    while (got < n) {
+      const std::ptrdiff_t r = in_.read(out.data() + got, static_cast<std::size_t>(n) - got);
+      if (r <= 0) throw damaged();
+      got += static_cast<std::size_t>(r);
+    }
     left_ -= n;
   }
   std::string bytes(std::uint64_t n) {
@@ -195,12 +210,8 @@ class Reader {
   }
 
  private:
-  [[noreturn]] void fail(int err) {
-    throw Error("Cannot open file \"" + path_ + "\". " +
-                std::error_code(err, std::generic_category()).message());
-  }
   std::string path_;
-  std::ifstream in_;
+  ReadableFile in_;
   std::uint64_t left_ = 0;
 };
 
@@ -315,7 +326,7 @@ std::string packFolderBytes(const std::string& folder, bool recurse, const std::
   Deflater deflater;
   for (const Entry& e : entries) {
     // Unreadable now, or emptied since it was listed: no record.
-    const std::ptrdiff_t got = readInto(e.path, e.size, contents);
+    const std::ptrdiff_t got = readInto(e.path, e.name, contents);
     if (got <= 0) continue;
     deflater.appendRecord(archive, e.storedFolder, e.name, contents.data(),
                           static_cast<std::size_t>(got));
@@ -340,6 +351,8 @@ void unpackArchive(const std::string& archivePath, const std::string& targetFold
   std::string data;
   Inflater inflater;
   fs::path madeFolder;
+  std::size_t records = 0;
+  std::uint64_t unpacked = 0;
   while (!reader.atEnd()) {
     const std::string folderPath = decodeFileText(reader.bytes(reader.byte()));
     const std::string name = decodeFileText(reader.bytes(reader.byte()));
@@ -347,6 +360,19 @@ void unpackArchive(const std::string& archivePath, const std::string& targetFold
     const std::uint32_t compressedSize = reader.int32();
     // Stored signed: a negative length can only be damage.
     if (compressedSize > 0x7FFFFFFFu) throw damaged();
+    // Each file no larger than its kind may be, and the whole no larger than an archive:
+    // checked before a byte is inflated (the inflating holds each file to its stored size).
+    if (++records > kMaxArchiveRecords)
+      throw Error(archivePath + " holds more than " + std::to_string(kMaxArchiveRecords) +
+                  " files, the most a panel archive may hold");
+    const FileKind kind = archiveEntryKind(name);
+    if (storedSize > fileLimit(kind))
+      throw Error(fileTooLargeMessage(archivePath + ": " + folderPath + name, kind));
+    unpacked += storedSize;
+    if (unpacked > fileLimit(FileKind::Archive))
+      throw Error(archivePath + " unpacks to more than " +
+                  std::to_string(fileLimit(FileKind::Archive) / (1024 * 1024)) +
+                  " MiB, the most a panel archive may hold");
     reader.bytesInto(compressedSize, data);
 
     std::vector<std::string> parts;

@@ -26,6 +26,9 @@ std::string packFolderBytes(const std::string& folder, bool recurse,
 // Throws "Unable to write to %s" when the file cannot be written.
 void packFolder(const std::string& folder, bool recurse, const std::string& archivePath);
 
+// The most files an archive may hold: a panel folder holds a few files per instrument.
+constexpr std::size_t kMaxArchiveRecords = 10000;
+
 // Writes every stored file under targetFolder, in stored order. A record's folder path is
 // kept when useStoredPaths is set; an existing file is replaced only when overwrite is set.
 // Throws, leaving what was written so far:
@@ -34,7 +37,11 @@ void packFolder(const std::string& folder, bool recurse, const std::string& arch
 // - "zlib returned: data error" for damaged data: a record running past the end of the
 //   archive, or a stream that inflates to more than its stored size; the other zlib
 //   failures give "zlib returned: buffer error", "... memory error", "... Stream error";
-// - "Unable to write to %s" when a file or folder cannot be written.
+// - "Unable to write to %s" when a file or folder cannot be written;
+// - the refusals of ReadableFile for the archive (no regular file, larger than
+//   fileLimit(FileKind::Archive)); and, before the record is inflated, a record past
+//   kMaxArchiveRecords, one larger than its kind may be (".cfg" an instrument list, ".ini"
+//   an INI file, others a picture), or one that takes the whole past an archive's limit.
 void unpackArchive(const std::string& archivePath, const std::string& targetFolder, bool overwrite,
                    bool useStoredPaths);
 

@@ -150,7 +150,7 @@ std::string untilNul(const std::string& s) { return s.substr(0, s.find('\0')); }
 
 std::optional<Document> load(const std::string& path) {
   std::string bytes;
-  if (!readFileBytes(path, bytes)) return std::nullopt;
+  if (!readFileBytes(path, bytes, FileKind::Ini)) return std::nullopt;
   return parse(bytes);
 }
 
@@ -179,7 +179,7 @@ bool isBlankLine(const Line& l) { return trimBlanks(l.text).empty(); }
 
 Document loadForWrite(const std::string& path) {
   std::string bytes;
-  if (readFileBytes(path, bytes)) return parse(bytes);
+  if (readFileBytes(path, bytes, FileKind::Ini)) return parse(bytes);
   // A file that is there but cannot be read must not be replaced by one holding only the
   // keys written now.
   std::error_code ec;

@@ -12,6 +12,8 @@
 // - each line is read as UTF-8 when it is valid UTF-8, else as Windows-1252;
 // - a write replaces the file atomically and throws "Unable to write to %s" on failure;
 //   a write that leaves the file's bytes as they are does not touch the file.
+// - a file that is not a regular file, or larger than 1 MiB, is refused: reads and writes
+//   throw notRegularFileMessage / fileTooLargeMessage, and nothing is written.
 // The file is read anew for every call: nothing is cached between calls.
 #include <cstdint>
 #include <string>

@@ -1,5 +1,6 @@
 #include "store/InstrumentFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -33,20 +34,52 @@ std::string quoteField(const std::string& field) {
 
 const std::string kBom = "\xEF\xBB\xBF";
 
-// Lines end at CR LF, LF or a lone CR; a last line without an end still counts.
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
+// Calls each(line) for every line of text, without copying the text: lines end at CR LF,
+// LF or a lone CR; a last line without an end still counts. Stops when each says false.
+template <typename Each>
+void forEachLine(const std::string& text, Each each) {
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    if (!each(text.substr(start, end - start))) return;
+    if (end == text.size()) break;
     start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
-  return lines;
+}
+
+bool parseLines(const std::string& text, bool decode, const std::string& path, InstrumentList& list,
+                std::string& problem) {
+  // Sorted once when all rows are read: sorting after every row made long lists slow.
+  std::vector<InstrumentRow> rows;
+  // Room for the rows at once: growing by doubling would hold up to twice their size.
+  const auto lineEnds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  rows.reserve(std::min(lineEnds + 1, kMaxInstrumentRows));
+  std::size_t number = 0;
+  bool ok = true;
+  forEachLine(text, [&](const std::string& raw) {
+    ++number;
+    // Each line decides its own encoding, as the writer's lines do.
+    const std::vector<std::string> f = splitCommaText(decode ? decodeFileText(raw) : raw);
+    if (f.size() < kFields) {
+      problem = "Instrument list file " + path + " is damaged: line " + std::to_string(number) +
+                " holds fewer than eight fields";
+      return ok = false;
+    }
+    if (rows.size() >= kMaxInstrumentRows) {
+      problem = "Instrument list file " + path + " holds more than " +
+                std::to_string(kMaxInstrumentRows) + " rows, the most a panel may have";
+      return ok = false;
+    }
+    InstrumentRow row;
+    row.Caption = f[0];
+    row.Checked = f[3] == "Y";
+    row.setColumns({f[1], f[2], f[4], f[5], f[6], f[7]});
+    rows.push_back(std::move(row));
+    return true;
+  });
+  list.append(std::move(rows));
+  return ok;
 }
 
 bool hasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
@@ -136,41 +169,24 @@ std::string instrumentFileText(const InstrumentList& list, const std::string& mu
 
 bool parseInstrumentText(const std::string& text, const std::string& path, InstrumentList& list,
                          std::string& problem) {
-  // Sorted once when all rows are read: sorting after every row made long lists slow.
-  std::vector<InstrumentRow> rows;
-  std::size_t number = 0;
-  for (const std::string& line : splitLines(text)) {
-    ++number;
-    const std::vector<std::string> f = splitCommaText(line);
-    if (f.size() < kFields) {
-      problem = "Instrument list file " + path + " is damaged: line " + std::to_string(number) +
-                " holds fewer than eight fields";
-      list.append(std::move(rows));
-      return false;
-    }
-    InstrumentRow row;
-    row.Caption = f[0];
-    row.Checked = f[3] == "Y";
-    row.setColumns({f[1], f[2], f[4], f[5], f[6], f[7]});
-    rows.push_back(std::move(row));
-  }
-  list.append(std::move(rows));
-  return true;
+  return parseLines(text, false, path, list, problem);
 }
 
 bool readInstrumentFile(const std::string& path, InstrumentList& list, std::string& problem) {
   std::string bytes;
-  if (!isFile(path)) {
-    problem = "Instrument list file " + path + " is missing";
-    return false;
-  }
-  if (!readFileBytes(toHostPath(path), bytes)) {
-    problem = "Instrument list file " + path + " cannot be read";
+  try {
+    if (!readFileBytes(toHostPath(path), bytes, FileKind::InstrumentList)) {
+      problem = "Instrument list file " + path + (isFile(path) ? " cannot be read" : " is missing");
+      return false;
+    }
+  } catch (const Error& e) {
+    // A pipe, device or socket in its place, or a file far larger than any panel's.
+    problem = e.what();
     return false;
   }
   // A byte-order mark is no part of the first caption.
   if (bytes.compare(0, kBom.size(), kBom) == 0) bytes.erase(0, kBom.size());
-  return parseInstrumentText(decodeFileLines(bytes), path, list, problem);
+  return parseLines(bytes, true, path, list, problem);
 }
 
 void saveInstrumentFile(const std::string& iniPath, const std::string& name,

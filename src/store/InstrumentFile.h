@@ -33,12 +33,17 @@ std::string instrumentLine(const InstrumentRow& row, const std::string& multicas
 std::string instrumentFileText(const InstrumentList& list, const std::string& multicastGroup,
                                const std::string& flightSimPort);
 
+// The most rows a list may hold: far beyond any panel (tens of instruments), and what
+// keeps a list's memory near its file's size however short its lines.
+constexpr std::size_t kMaxInstrumentRows = 10000;
+
 // Appends the rows of text to list. False, with problem set, when a line holds fewer than
-// eight fields; the rows before it have been appended.
+// eight fields or the rows pass kMaxInstrumentRows; the rows before it have been appended.
 bool parseInstrumentText(const std::string& text, const std::string& path, InstrumentList& list,
                          std::string& problem);
 // Reads the file at path into list. False, with problem set, when the file is missing or
-// damaged.
+// damaged, is no regular file, is larger than fileLimit(FileKind::InstrumentList) or holds
+// more than kMaxInstrumentRows rows (the rows before the fault are appended).
 bool readInstrumentFile(const std::string& path, InstrumentList& list, std::string& problem);
 
 // Writes list to the file of panel name, creating the panel folder (not the data folder)

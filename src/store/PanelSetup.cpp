@@ -60,6 +60,9 @@ bool planImage(const std::string& text, const std::string& folder, std::string& 
   // happens to run.
   const fs::path source = fsPath(text);
   if (!source.is_absolute() || !fs::is_regular_file(source, ec)) return false;
+  // The copy would fill the panel folder, and every export of it.
+  if (fs::file_size(source, ec) > fileLimit(FileKind::Picture) && !ec)
+    throw Error(fileTooLargeMessage(text, FileKind::Picture));
   imageName = kImageStem + ext;
   copyFrom = text;
   return true;

@@ -303,11 +303,22 @@ TEST(ReadBytes, WholeFileOrFalse) {
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
   dir.write("b", big);
   std::string bytes = "unchanged";
-  ASSERT_TRUE(readFileBytes(dir.file("b"), bytes));
+  ASSERT_TRUE(readFileBytes(dir.file("b"), bytes, FileKind::Small));
   EXPECT_EQ(bytes, big);
   bytes = "unchanged";
-  EXPECT_FALSE(readFileBytes(dir.file("missing"), bytes));
-  EXPECT_FALSE(readFileBytes(dir.str(), bytes));
+  EXPECT_FALSE(readFileBytes(dir.file("missing"), bytes, FileKind::Small));
+  EXPECT_FALSE(readFileBytes(dir.str(), bytes, FileKind::Small));
+  EXPECT_EQ(bytes, "unchanged");
+  // Over its kind's limit: refused by name, nothing read.
+  dir.write("large", std::string(fileLimit(FileKind::Small) + 1, 'x'));
+  try {
+    readFileBytes(dir.file("large"), bytes, FileKind::Small);
+    ADD_FAILURE() << "read a file over its limit";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), dir.file("large") +
+                                         " is larger than 1 MiB, the most a file "
+                                         "of its kind may hold");
+  }
   EXPECT_EQ(bytes, "unchanged");
 }
 

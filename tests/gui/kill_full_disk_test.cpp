@@ -90,12 +90,13 @@ TEST(ProgramKill, WithAFullDataDiskTheProgramEndsWithinTwoSeconds) {
     }
   } end{pid};
 
-  // Started (after its splash) once its listener is bound.
+  // Its listener is bound from the splash on; the start-up is over a little after the
+  // splash's two seconds.
   const auto startDeadline = Clock::now() + std::chrono::seconds(30);
   while (!listening(kPort) && Clock::now() < startDeadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(listening(kPort)) << "the program did not start listening";
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
 
   PosixPlatform network;
   const auto sent = Clock::now();

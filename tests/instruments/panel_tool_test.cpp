@@ -1,6 +1,12 @@
 // vantrel-panel as a user runs it: a copy beside a catalog, a data folder of its own.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +14,7 @@
 #include <vector>
 
 #include "support/ArchiveBytes.h"
+#include "support/PrivateNetwork.h"
 #include "support/TempDir.h"
 
 namespace vantrel::test {
@@ -55,8 +62,14 @@ struct PanelTool {
     return readFile(folder(name) / (name + ".cfg"));
   }
   Result run(const std::vector<std::string>& args) const {
-    std::string command = "APPDATA=" + shellQuote(home.str()) + " " +
-                          shellQuote((program.path() / "vantrel-panel").string());
+    return runProgram("vantrel-panel", args);
+  }
+  // One of the command-line programs, ended after 20 s at the latest (status 124 then).
+  Result runProgram(const std::string& name, const std::vector<std::string>& args) const {
+    const fs::path path =
+        name == "vantrel-panel" ? program.path() / name : fs::path(VANTREL_BIN_DIR) / name;
+    std::string command =
+        "APPDATA=" + shellQuote(home.str()) + " timeout -s KILL 20 " + shellQuote(path.string());
     for (const auto& a : args) command += " " + shellQuote(a);
     const std::string out = home.file("out.txt"), err = home.file("err.txt");
     command += " >" + shellQuote(out) + " 2>" + shellQuote(err) + " </dev/null";
@@ -345,6 +358,81 @@ TEST(PanelTool, HostilePanelsChangeNothingOutsideTheDataFolder) {
   // Nothing in the export came from outside through a link.
   for (const RawRecord& rec : rawRecords(readFile(t.home.file("export/Evil.vnx"))))
     EXPECT_NE(rec.name, "notes.txt");
+}
+
+// A pipe, a socket or a link to a device in the place of any file the programs read: every
+// command ends within seconds, with a clear message where the file was needed.
+TEST(PanelTool, SpecialFilesInThePanelOrDataFolderNeverKeepACommandWaiting) {
+  if (!inPrivateNetwork()) return;
+  const auto special = [](const std::string& kind, const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (kind == "pipe") return ::mkfifo(path.c_str(), 0644) == 0;
+    if (kind == "device") return ::symlink("/dev/zero", path.c_str()) == 0;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.string().size() >= sizeof address.sun_path) return false;
+    std::strcpy(address.sun_path, path.c_str());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+  };
+  const std::vector<std::string> files = {"vantrel.ini",
+                                          "Panel_Cessna/Cessna.cfg",
+                                          "Panel_Cessna/Cessna.ini",
+                                          "Panel_Cessna/Scrimlay.ini",
+                                          "Panel_Cessna/ASI1.ini",
+                                          "Panel_Cessna/ScrimlayImage.png",
+                                          "Panel_Other"};
+  for (const std::string kind : {"pipe", "socket", "device"}) {
+    for (const std::string& file : files) {
+      PanelTool t;
+      writeFile(t.folder("Cessna") / "Cessna.ini", "[Config]\r\nPanelName=Cessna\r\n");
+      const fs::path data = t.home.path() / "Quorvane" / "Dexalune";
+      ASSERT_TRUE(special(kind, data / file)) << kind << " " << file;
+      const std::string archive = t.home.write(
+          "downloads/Glider.vnx", goodRecord("", "Glider.cfg", "") + goodRecord("", "x.ini", "x"));
+      const std::vector<std::vector<std::string>> runs = {
+          {"list"},
+          {"show", "Cessna"},
+          {"add", "Cessna", "Brantic", "P@ASI"},
+          {"reset", "Cessna", "Airspeed", "1"},
+          {"remove", "Cessna", "Airspeed", "1"},
+          {"export", "Cessna", t.home.file("export/Cessna.vnx")},
+          {"copy", "Cessna", "Jet"},
+          {"new", "Glider2"},
+          {"import", archive},
+          {"delete", "Cessna"},
+      };
+      // The settings file of the sender, and the rules file of the link, refused before
+      // either opens a socket (and in a private network even if they did).
+      std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
+          {"vantrel-link", {"--rules", (data / file).string(), "xplane"}}};
+      if (file == "vantrel.ini") tools.push_back({"vantrel-send", {"PNL:x"}});
+      for (const auto& [tool, args] : tools) {
+        const Result r = t.runProgram(tool, args);
+        EXPECT_EQ(r.status, 1) << tool << " with " << kind << " as " << file << ": " << r.err;
+        EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << tool << ": " << r.err;
+      }
+      bool told = false;
+      for (const auto& args : runs) {
+        const Result r = t.run(args);
+        EXPECT_TRUE(r.status == 0 || r.status == 1)
+            << kind << " as " << file << ": " << testing::PrintToString(args) << " ended with "
+            << r.status << " " << r.err;
+        told = told || r.err.find("is not a regular file") != std::string::npos;
+      }
+      // Every file a command reads was refused by name (the background file, the picture
+      // and a data folder entry are never read here, only listed or copied past; Reset
+      // Position takes a link at the placement file away before it writes there).
+      if (file != "Panel_Other" && file != "Panel_Cessna/ScrimlayImage.png" &&
+          file != "Panel_Cessna/Scrimlay.ini" &&
+          !(kind == "device" && file == "Panel_Cessna/ASI1.ini")) {
+        EXPECT_TRUE(told) << kind << " as " << file;
+      }
+    }
+  }
 }
 
 }  // namespace

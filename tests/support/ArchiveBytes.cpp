@@ -82,8 +82,17 @@ std::string goodRecord(const std::string& folder, const std::string& name,
 std::map<std::string, std::string> snapshot(const std::filesystem::path& root) {
   std::map<std::string, std::string> out;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string rel = std::filesystem::relative(e.path(), root).string();
-    out[rel] = e.is_directory() ? "<folder>" : readFile(e.path());
+    // Lexically: a link is named by its own place, not by where it leads.
+    const std::string rel = e.path().lexically_relative(root).string();
+    // A pipe, socket or device (or a link to one) is named, never read: reading it would
+    // wait or never end.
+    std::error_code ec;
+    if (e.is_directory(ec))
+      out[rel] = "<folder>";
+    else if (e.is_regular_file(ec))
+      out[rel] = readFile(e.path());
+    else
+      out[rel] = "<special>";
   }
   return out;
 }

@@ -28,7 +28,8 @@ std::string rawRecord(const std::string& folder, const std::string& name, std::u
 // A sound record of bytes.
 std::string goodRecord(const std::string& folder, const std::string& name,
                        const std::string& bytes);
-// Every file and folder below root with its bytes ("<folder>" for a folder).
+// Every file and folder below root with its bytes ("<folder>" for a folder, "<special>"
+// for a pipe, socket or device, which is never read).
 std::map<std::string, std::string> snapshot(const std::filesystem::path& root);
 
 }  // namespace vantrel::test

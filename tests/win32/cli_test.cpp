@@ -83,5 +83,25 @@ TEST(Win32PanelTool, NamesOutsideTheAnsiCodePageReachTheProgramAndComeBackWhole)
   EXPECT_NE(listed.out.find(name), std::string::npos) << listed.out;
 }
 
+TEST(Win32PanelTool, APanelNamedBeyondTheCodePageIsMadeAndKeepsItsNameInItsFiles) {
+  TempDir home;
+  const std::string name = "Caf\xC3\xA9 \xCE\xA9mega";
+  fs::create_directories(home.path() / "Quorvane" / "Dexalune");
+  const ToolRun made = runPanelTool(L"new \"Caf\u00E9 \u03A9mega\"", home.path());
+  ASSERT_EQ(made.exitCode, 0u) << made.out;
+  const fs::path folder = home.path() / "Quorvane" / "Dexalune" / L"Panel_Caf\u00E9 \u03A9mega";
+  EXPECT_TRUE(fs::is_directory(folder));
+  // The panel file names the panel whole (UTF-8 where the code page has no Ω).
+  std::string panelFile;
+  ASSERT_TRUE(readFileBytes(win32::narrow((folder / L"Caf\u00E9 \u03A9mega.ini").wstring()),
+                            panelFile, FileKind::Ini));
+  EXPECT_NE(panelFile.find("PanelName=" + name + "\r\n"), std::string::npos) << panelFile;
+  // Look-alikes of the separators stay what they are in a name.
+  const ToolRun lookAlike = runPanelTool(L"new \"a\uFF0Fb\uFF3Cc\"", home.path());
+  EXPECT_EQ(lookAlike.exitCode, 0u) << lookAlike.out;
+  EXPECT_TRUE(fs::is_directory(home.path() / "Quorvane" / "Dexalune" / L"Panel_a\uFF0Fb\uFF3Cc"));
+  EXPECT_FALSE(fs::exists(home.path() / "Quorvane" / "Dexalune" / "Panel_a"));
+}
+
 }  // namespace
 }  // namespace vantrel::test

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/CommandLine.h"
+#include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/win32/Win32Platform.h"
@@ -95,7 +96,7 @@ TEST(Win32Process, ArgumentsArriveAsTheCommandLineRulesSplitThem) {
     std::vector<std::string> expected = splitCommandLine(line);
     expected.erase(expected.begin());
     std::string text;
-    ASSERT_TRUE(readFileBytes(out, text));
+    ASSERT_TRUE(readFileBytes(out, text, FileKind::Small));
     std::vector<std::string> got;
     std::istringstream lines(text);
     for (std::string l; std::getline(lines, l);) got.push_back(l);
@@ -163,6 +164,50 @@ TEST(Win32Text, EightBitTextIsTheAnsiCodePage) {
   EXPECT_EQ(IniFile(dir.file("p.ini")).readString("Config", "Name", ""), "No\xC3\xABl");
 }
 
+TEST(Win32Text, NothingBecomesALookAlikeAndNamesBeyondTheCodePageStayWhole) {
+  // Fullwidth solidus and reverse solidus: a best fit would make them "/" and "\\".
+  const std::string lookAlikes =
+      "a\xEF\xBC\x8F"
+      "b\xEF\xBC\xBC"
+      "c";
+  const std::string stored = encodeFileText(lookAlikes);
+  EXPECT_EQ(stored.find_first_of("/\\"), std::string::npos) << stored;
+  EXPECT_EQ(decodeFileText(stored), lookAlikes);
+  // A panel name the code page cannot hold is kept whole in the files, and read back.
+  const std::string name = "Caf\xC3\xA9 \xCE\xA9mega";
+  TempDir dir;
+  IniFile settings(dir.file("vantrel.ini"), FlagStyle::YesNo);
+  settings.writeString("Config", "LastPanelUsed", name);
+  settings.writeString("Config", "Other", "No\xC3\xABl");
+  EXPECT_EQ(dir.read("vantrel.ini"), "[Config]\r\nLastPanelUsed=" + name + "\r\nOther=No\xEBl\r\n");
+  EXPECT_EQ(IniFile(dir.file("vantrel.ini")).readString("Config", "LastPanelUsed", ""), name);
+  EXPECT_EQ(IniFile(dir.file("vantrel.ini")).readString("Config", "Other", ""), "No\xC3\xABl");
+}
+
+TEST(Win32Files, DevicesAreNotReadAndDeepTreesAreRemoved) {
+  std::string bytes;
+  try {
+    readFileBytes("NUL", bytes, FileKind::Ini);
+    ADD_FAILURE() << "read the NUL device";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "NUL is not a regular file");
+  }
+  // Deeper than a path may be without the long form.
+  TempDir dir;
+  std::wstring path = L"\\\\?\\" + dir.path().wstring() + L"\\tree";
+  ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+  for (int i = 0; i < 150; ++i) {
+    path += L"\\deeper";
+    ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << i;
+  }
+  HANDLE file = CreateFileW((path + L"\\x.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_READONLY, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  removeFolderTree(dir.file("tree"));
+  EXPECT_TRUE(dir.names().empty());
+}
+
 TEST(Win32Environment, VariablesAndTheProgramsPlace) {
   Win32Platform platform;
   SetEnvironmentVariableW(L"VANTREL_TEST_VALUE", nullptr);
@@ -198,7 +243,7 @@ TEST(Win32Files, NamesBeyondTheCodePageWithWideCalls) {
   const std::string path = joinPath(dir.str(), name);
   writeFileAtomic(path, "[A]\r\n");
   std::string bytes;
-  ASSERT_TRUE(readFileBytes(path, bytes));
+  ASSERT_TRUE(readFileBytes(path, bytes, FileKind::Small));
   EXPECT_EQ(bytes, "[A]\r\n");
   EXPECT_EQ(listEntries(dir.str(), "*.ini"), std::vector<std::string>{name});
   EXPECT_EQ(listEntries(dir.str(), "CAF\xC3\x89 \xCF\x89.*"), std::vector<std::string>{name})

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -54,6 +57,26 @@ std::string resolveLink(const std::string& path) {
   return {};
 }
 
+// Whether the file at path holds exactly bytes.
+bool sameBytes(const std::string& path, const std::string& bytes) {
+  try {
+    ReadableFile file;
+    if (!file.open(path, FileKind::Archive) || file.size() != bytes.size()) return false;
+    char buffer[65536];
+    std::size_t at = 0;
+    for (;;) {
+      const std::ptrdiff_t n = file.read(buffer, sizeof buffer);
+      if (n < 0) return false;
+      if (n == 0) return at == bytes.size();
+      if (bytes.compare(at, static_cast<std::size_t>(n), buffer, static_cast<std::size_t>(n)) != 0)
+        return false;
+      at += static_cast<std::size_t>(n);
+    }
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 // A save cut short (the program killed, the machine off) leaves its temporary file. One
 // whose writer is gone is removed; a live writer's, or our own, is left to it.
 void removeStaleTemps(const std::string& folder) {
@@ -73,33 +96,6 @@ void removeStaleTemps(const std::string& folder) {
   ::closedir(dir);
 }
 
-// Removes what lies in the open folder dir, then closes it. Links are removed, never
-// followed; deeper than depth levels nothing is entered.
-void removeContents(int dir, int depth) {
-  DIR* d = ::fdopendir(dir);
-  if (!d) {
-    ::close(dir);
-    return;
-  }
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      if (depth <= 0) continue;
-      const int sub =
-          ::openat(::dirfd(d), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub < 0) continue;
-      removeContents(sub, depth - 1);
-      ::unlinkat(::dirfd(d), name.c_str(), AT_REMOVEDIR);
-    } else {
-      ::unlinkat(::dirfd(d), name.c_str(), 0);
-    }
-  }
-  ::closedir(d);
-}
-
 }  // namespace
 
 bool renameFolderNoReplace(const std::string& from, const std::string& to) {
@@ -114,18 +110,109 @@ bool renameFolderNoReplace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-void removeFolderTree(const std::string& folder) {
-  constexpr int kMaxDepth = 64;
-  // Entries removed while the folder was read may have hidden others: a second pass.
-  for (int pass = 0; pass < 2; ++pass) {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) break;
-    removeContents(dir, kMaxDepth);
-    if (::rmdir(folder.c_str()) == 0) return;
-  }
-  // A link in the place of the folder is removed as the link.
+namespace {
+
+struct FolderId {
+  dev_t dev;
+  ino_t ino;
+};
+
+bool sameFolder(int fd, const FolderId& id) {
   struct stat st;
-  if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(folder.c_str());
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == id.dev && st.st_ino == id.ino;
+}
+
+// The first entry of the open folder fd that is not among skipped: its name, and whether
+// it is a folder of its own (a link never is). False when none is left.
+bool nextEntry(int fd, const std::vector<std::string>& skipped, std::string& name, bool& isFolder) {
+  const int copy = ::dup(fd);
+  if (copy < 0) return false;
+  DIR* d = ::fdopendir(copy);
+  if (!d) {
+    ::close(copy);
+    return false;
+  }
+  ::rewinddir(d);
+  bool found = false;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (std::find(skipped.begin(), skipped.end(), entry) != skipped.end()) continue;
+    struct stat st;
+    if (::fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    name = entry;
+    isFolder = S_ISDIR(st.st_mode);
+    found = true;
+    break;
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace
+
+void removeFolderTree(const std::string& folder) {
+  // A link in the place of the folder is removed as the link.
+  struct stat top;
+  if (::lstat(folder.c_str(), &top) != 0) return;
+  if (!S_ISDIR(top.st_mode)) {
+    if (S_ISLNK(top.st_mode)) ::unlink(folder.c_str());
+    return;
+  }
+  // Depth first without recursion, one folder open at a time, so no depth of tree runs
+  // out of stack or descriptors. The way down is kept as names and identities; the way
+  // up goes through "..", checked against the identity kept, so a folder moved away
+  // meanwhile stops the removal instead of leading it elsewhere. Entries that cannot be
+  // removed are passed over, level by level.
+  struct Level {
+    std::string name;  // this folder's name in its parent
+    FolderId id;       // this folder's identity
+    std::vector<std::string> skipped;
+  };
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  std::vector<Level> path;
+  path.push_back({"", {top.st_dev, top.st_ino}, {}});
+  if (!sameFolder(fd, path.back().id)) {
+    ::close(fd);
+    return;
+  }
+  for (;;) {
+    std::string name;
+    bool isFolder = false;
+    if (nextEntry(fd, path.back().skipped, name, isFolder)) {
+      if (!isFolder) {
+        if (::unlinkat(fd, name.c_str(), 0) != 0) path.back().skipped.push_back(name);
+        continue;
+      }
+      const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      struct stat st;
+      if (sub < 0 || ::fstat(sub, &st) != 0) {
+        if (sub >= 0) ::close(sub);
+        path.back().skipped.push_back(name);
+        continue;
+      }
+      ::close(fd);
+      fd = sub;
+      path.push_back({name, {st.st_dev, st.st_ino}, {}});
+      continue;
+    }
+    // This folder holds nothing more that can go: up, and remove it there.
+    if (path.size() == 1) break;
+    const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = parent;
+    const Level done = std::move(path.back());
+    path.pop_back();
+    if (fd < 0 || !sameFolder(fd, path.back().id)) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    if (::unlinkat(fd, done.name.c_str(), AT_REMOVEDIR) != 0)
+      path.back().skipped.push_back(done.name);
+  }
+  ::close(fd);
+  ::rmdir(folder.c_str());
 }
 
 std::int64_t ownProcessId() { return ::getpid(); }
@@ -153,9 +240,7 @@ void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting 
     // A save that leaves the bytes as they are is not made: it would cost the disk two
     // syncs for nothing (a Start saves files that seldom change). What killed saves left
     // is still cleared, as a made save would.
-    std::string current;
-    if (static_cast<std::size_t>(st.st_size) == bytes.size() && readFileBytes(target, current) &&
-        current == bytes) {
+    if (static_cast<std::size_t>(st.st_size) == bytes.size() && sameBytes(target, bytes)) {
       removeStaleTemps(folder);
       return;
     }
@@ -192,24 +277,67 @@ void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting 
   removeStaleTemps(folder);
 }
 
-bool readFileBytes(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string data;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
+ReadableFile::~ReadableFile() { close(); }
+
+void ReadableFile::close() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+bool ReadableFile::open(const std::string& path, FileKind kind) {
+  close();
+  // Without waiting: opening a pipe for reading would wait for a writer, and a device's
+  // open may wait for the device. What is opened is looked at before a byte is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    reason_ = std::error_code(errno, std::generic_category()).message();
+    // A pipe without a reader refuses to be opened for writing only; a socket cannot be
+    // opened at all: both are no file to read.
+    struct stat st;
+    if (errno != ENOENT && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISDIR(st.st_mode))
+      throw Error(notRegularFileMessage(path));
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    reason_ = std::error_code(errno, std::generic_category()).message();
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    // A folder is no file either, but a missing one is how callers have always seen it.
+    if (S_ISDIR(st.st_mode)) {
+      reason_ = std::error_code(EISDIR, std::generic_category()).message();
       return false;
     }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
+    throw Error(notRegularFileMessage(path));
   }
-  ::close(fd);
-  bytes = std::move(data);
+  if (static_cast<std::uint64_t>(st.st_size) > fileLimit(kind)) {
+    ::close(fd);
+    throw Error(fileTooLargeMessage(path, kind));
+  }
+  // Reads wait again as usual (a regular file never makes them wait anyway).
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  handle_ = fd;
+  size_ = left_ = static_cast<std::uint64_t>(st.st_size);
+  reason_.clear();
   return true;
+}
+
+std::ptrdiff_t ReadableFile::read(char* buffer, std::size_t n) {
+  if (handle_ < 0) return -1;
+  n = static_cast<std::size_t>(std::min<std::uint64_t>(n, left_));
+  if (n == 0) return 0;
+  for (;;) {
+    const ssize_t got = ::read(static_cast<int>(handle_), buffer, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    left_ -= static_cast<std::uint64_t>(got);
+    return got;
+  }
 }
 
 bool isHiddenOrSystem(const std::string& folder, const std::string& name) {
@@ -217,7 +345,12 @@ bool isHiddenOrSystem(const std::string& folder, const std::string& name) {
   // as the desktop's file managers hide them. There are no system folders here.
   if (!name.empty() && name[0] == '.') return true;
   std::string listed;
-  if (!readFileBytes(toHostPath(joinPath(folder, ".hidden")), listed)) return false;
+  try {
+    if (!readFileBytes(toHostPath(joinPath(folder, ".hidden")), listed, FileKind::Small))
+      return false;
+  } catch (const Error&) {
+    return false;
+  }
   std::size_t start = 0;
   while (start <= listed.size()) {
     std::size_t end = listed.find('\n', start);

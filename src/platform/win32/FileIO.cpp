@@ -1,9 +1,11 @@
 // Files through the wide-character calls, so any name the file system holds can be used.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -58,30 +60,37 @@ void removeStaleTemps(const std::string& folder) {
   FindClose(find);
 }
 
-// Removes what lies in folder. A junction or link is removed as such, never entered;
-// deeper than depth levels nothing is entered.
-void removeContents(const std::string& folder, int depth) {
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW(widePath(joinPath(folder, "*")).c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string name = win32::narrow(found.cFileName);
-    if (name == "." || name == "..") continue;
-    const std::string path = joinPath(folder, name);
-    const std::wstring wide = widePath(path);
-    const DWORD a = found.dwFileAttributes;
-    if (a & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
-    if (a & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        if (depth <= 0) continue;
-        removeContents(path, depth - 1);
-      }
-      RemoveDirectoryW(wide.c_str());
-    } else {
-      DeleteFileW(wide.c_str());
+// A full path in the form that lifts the length limit, so a deep tree can still be
+// walked: "\\?\C:\..." (that form takes no forward slashes).
+std::wstring longPath(const std::string& path) {
+  std::wstring wide = widePath(path);
+  for (wchar_t& c : wide)
+    if (c == L'/') c = L'\\';
+  if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
+  if (wide.size() >= 2 && wide[0] == L'\\' && wide[1] == L'\\' && wide.rfind(L"\\\\?\\", 0) != 0)
+    return L"\\\\?\\UNC\\" + wide.substr(2);
+  return wide;
+}
+
+// Whether the file at path holds exactly bytes.
+bool sameBytes(const std::string& path, const std::string& bytes) {
+  try {
+    ReadableFile file;
+    if (!file.open(path, FileKind::Archive) || file.size() != bytes.size()) return false;
+    std::string buffer(65536, '\0');
+    std::size_t at = 0;
+    for (;;) {
+      const std::ptrdiff_t n = file.read(buffer.data(), buffer.size());
+      if (n < 0) return false;
+      if (n == 0) return at == bytes.size();
+      if (bytes.compare(at, static_cast<std::size_t>(n), buffer.data(),
+                        static_cast<std::size_t>(n)) != 0)
+        return false;
+      at += static_cast<std::size_t>(n);
     }
-  } while (FindNextFileW(find, &found));
-  FindClose(find);
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -92,11 +101,54 @@ bool renameFolderNoReplace(const std::string& from, const std::string& to) {
 }
 
 void removeFolderTree(const std::string& folder) {
-  const std::wstring wide = widePath(folder);
-  const DWORD a = GetFileAttributesW(wide.c_str());
+  const DWORD a = GetFileAttributesW(longPath(folder).c_str());
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return;
-  if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) removeContents(folder, 64);
-  RemoveDirectoryW(wide.c_str());
+  // Depth first without recursion, so no depth of tree runs out of stack. A junction or
+  // link is removed as such, never entered. Entries that cannot be removed are passed
+  // over, level by level.
+  struct Level {
+    std::string path;
+    std::vector<std::string> skipped;
+  };
+  std::vector<Level> levels;
+  if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) levels.push_back({folder, {}});
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(longPath(joinPath(level.path, "*")).c_str(), &found);
+    std::string down;
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = win32::narrow(found.cFileName);
+        if (name == "." || name == "..") continue;
+        if (std::find(level.skipped.begin(), level.skipped.end(), name) != level.skipped.end())
+          continue;
+        const std::string path = joinPath(level.path, name);
+        const std::wstring wide = longPath(path);
+        const DWORD fa = found.dwFileAttributes;
+        if (fa & FILE_ATTRIBUTE_READONLY)
+          SetFileAttributesW(wide.c_str(), fa & ~FILE_ATTRIBUTE_READONLY);
+        if ((fa & FILE_ATTRIBUTE_DIRECTORY) && !(fa & FILE_ATTRIBUTE_REPARSE_POINT)) {
+          down = name;
+          break;
+        }
+        const bool gone = (fa & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide.c_str())
+                                                          : DeleteFileW(wide.c_str());
+        if (!gone) level.skipped.push_back(name);
+      } while (FindNextFileW(find, &found));
+      FindClose(find);
+    }
+    if (!down.empty()) {
+      levels.push_back({joinPath(level.path, down), {}});
+      continue;
+    }
+    // Nothing more that can go: the folder itself, from its parent's level.
+    const std::string path = level.path;
+    levels.pop_back();
+    if (!RemoveDirectoryW(longPath(path).c_str()) && !levels.empty())
+      levels.back().skipped.push_back(extractFileName(path));
+  }
+  if (a & FILE_ATTRIBUTE_REPARSE_POINT) RemoveDirectoryW(longPath(folder).c_str());
 }
 
 std::int64_t ownProcessId() { return static_cast<std::int64_t>(GetCurrentProcessId()); }
@@ -128,8 +180,7 @@ void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting 
   // for nothing (a Start saves files that seldom change). What killed saves left is still
   // cleared, as a made save would.
   if (existed) {
-    std::string current;
-    if (readFileBytes(path, current) && current == bytes) {
+    if (sameBytes(path, bytes)) {
       removeStaleTemps(folder);
       return;
     }
@@ -162,25 +213,50 @@ void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting 
   removeStaleTemps(folder);
 }
 
-bool readFileBytes(const std::string& path, std::string& bytes) {
+ReadableFile::~ReadableFile() { close(); }
+
+void ReadableFile::close() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+}
+
+bool ReadableFile::open(const std::string& path, FileKind kind) {
+  close();
   HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  std::string data;
-  char buffer[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-      CloseHandle(file);
-      return false;
-    }
-    if (got == 0) break;
-    data.append(buffer, got);
+  if (file == INVALID_HANDLE_VALUE) {
+    reason_ = win32::lastErrorText(GetLastError());
+    return false;
   }
-  CloseHandle(file);
-  bytes = std::move(data);
+  // A device or pipe reached through the name is no file of the program.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(file);
+    throw Error(notRegularFileMessage(path));
+  }
+  const std::uint64_t size =
+      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (size > fileLimit(kind)) {
+    CloseHandle(file);
+    throw Error(fileTooLargeMessage(path, kind));
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  size_ = left_ = size;
+  reason_.clear();
   return true;
+}
+
+std::ptrdiff_t ReadableFile::read(char* buffer, std::size_t n) {
+  if (handle_ == -1) return -1;
+  n = static_cast<std::size_t>(std::min<std::uint64_t>({n, left_, 1u << 30}));
+  if (n == 0) return 0;
+  DWORD got = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, static_cast<DWORD>(n), &got, nullptr))
+    return -1;
+  left_ -= got;
+  return static_cast<std::ptrdiff_t>(got);
 }
 
 bool isHiddenOrSystem(const std::string& folder, const std::string& name) {

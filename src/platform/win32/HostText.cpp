@@ -35,7 +35,12 @@ std::string ansiToUtf8(const std::string& bytes) {
 }
 
 std::string utf8ToAnsi(const std::string& utf8) {
-  return win32::narrow(win32::widen(utf8), CP_ACP);
+  // A text the ANSI code page cannot hold whole (a panel named "Café Ωmega" on a Western
+  // machine) stays UTF-8, which every reader of these files takes as such: nothing is
+  // lost, and nothing ever becomes a look-alike of another character.
+  bool lossy = false;
+  std::string ansi = win32::narrow(win32::widen(utf8), CP_ACP, &lossy);
+  return lossy ? utf8 : ansi;
 }
 
 }  // namespace vantrel

@@ -15,16 +15,26 @@ std::wstring widen(const std::string& text, unsigned codePage) {
   return out;
 }
 
-std::string narrow(const wchar_t* wide, int length, unsigned codePage) {
+std::string narrow(const wchar_t* wide, int length, unsigned codePage, bool* lossy) {
+  if (lossy) *lossy = false;
   if (length <= 0) return {};
-  const int n = WideCharToMultiByte(codePage, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  // Never a best fit: U+FF0F would become "/", U+FF3C "\\", and a name a path. What the
+  // code page lacks becomes its default character ('?', which no file name holds).
+  // (UTF-8, also as the ANSI code page, takes neither the flag nor the question.)
+  const UINT actual = codePage == CP_ACP ? GetACP() : codePage;
+  const bool utf = actual == CP_UTF8 || actual == CP_UTF7;
+  const DWORD flags = utf ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL usedDefault = FALSE;
+  BOOL* used = utf ? nullptr : &usedDefault;
+  const int n = WideCharToMultiByte(codePage, flags, wide, length, nullptr, 0, nullptr, used);
   std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(codePage, 0, wide, length, out.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(codePage, flags, wide, length, out.data(), n, nullptr, used);
+  if (lossy) *lossy = usedDefault != FALSE;
   return out;
 }
 
-std::string narrow(const std::wstring& wide, unsigned codePage) {
-  return narrow(wide.data(), static_cast<int>(wide.size()), codePage);
+std::string narrow(const std::wstring& wide, unsigned codePage, bool* lossy) {
+  return narrow(wide.data(), static_cast<int>(wide.size()), codePage, lossy);
 }
 
 std::wstring widePath(const std::string& path) { return widen(path); }

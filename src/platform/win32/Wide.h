@@ -8,9 +8,12 @@ namespace vantrel::win32 {
 constexpr unsigned kUtf8CodePage = 65001;
 // Bytes that are not text in the code page become U+FFFD.
 std::wstring widen(const std::string& text, unsigned codePage = kUtf8CodePage);
-// Characters the code page lacks become its best fit or '?'.
-std::string narrow(const std::wstring& wide, unsigned codePage = kUtf8CodePage);
-std::string narrow(const wchar_t* wide, int length, unsigned codePage = kUtf8CodePage);
+// Characters the code page lacks become its default character ('?'), never a best fit
+// (U+FF0F never becomes "/"); lossy, when given, says whether any did.
+std::string narrow(const std::wstring& wide, unsigned codePage = kUtf8CodePage,
+                   bool* lossy = nullptr);
+std::string narrow(const wchar_t* wide, int length, unsigned codePage = kUtf8CodePage,
+                   bool* lossy = nullptr);
 // A path the program keeps, ready for the wide file calls.
 std::wstring widePath(const std::string& path);
 // The text of the calling thread's last error, for messages.
