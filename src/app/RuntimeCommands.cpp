@@ -1,4 +1,6 @@
 // The Control group: starting and stopping the loaded panel, and the pop-out watcher's tick.
+#include <iostream>
+
 #include "app/TfrmMain.h"
 #include "net/LocalAddress.h"
 #include "runtime/CommandLines.h"
@@ -16,6 +18,8 @@ const char* const kMonitorSizeQuestion =
     "Current dimension of monitors does not match the panel's configured dimension of "
     "monitors! - Continue?";
 const char* boolText(bool value) { return value ? "true" : "false"; }
+// How often the watchdog looks at the panel's programs.
+constexpr int kWatchIntervalMs = 250;
 
 }  // namespace
 
@@ -92,6 +96,8 @@ void TfrmMain::aStartPanelExecute() {
     }
     ui.minimizeMainWindow();
     ProcessList.clear();
+    PanelWatch.clear();
+    sbMain[1].Text.clear();
     SetRunningState(true);
   } catch (...) {
     // A start that fails before anything runs must not leave the desktop, the power
@@ -107,12 +113,22 @@ void TfrmMain::aStartPanelExecute() {
   endLeftoverProcesses(platform, IniPath);
 
   const LaunchContext context = MakeLaunchContext();
+  // Each launch is handed to the watchdog with the line that starts it again.
+  auto launch = [this](Watchdog::Kind kind, const std::string& caption,
+                       const std::string& commandLine) {
+    const std::size_t index = ProcessList.size();
+    LaunchProcess(commandLine);
+    const bool watched =
+        settings.RestartCrashedInstruments &&
+        (kind != Watchdog::Kind::Application || settings.RestartCrashedApplications);
+    PanelWatch.add(kind, caption, commandLine, index, ProcessList.size() > index, watched);
+  };
   // What a row's or the panel's values would turn into another program or other arguments
   // is not started; the rest of the panel starts as usual.
   std::vector<std::string> refused;
   if (Panel.ShowBackground) {
     if (std::string problem = backgroundLaunchProblem(context); problem.empty())
-      LaunchWithArguments(backgroundTokens(context));
+      launch(Watchdog::Kind::Background, "Background", joinTokens(backgroundTokens(context)));
     else
       refused.push_back(std::move(problem));
   }
@@ -126,14 +142,19 @@ void TfrmMain::aStartPanelExecute() {
       // What runs is on record before the wait, in case the manager ends during it.
       recordRunState(platform, IniPath, ProcessList);
       platform.sleepMs(1000);
-      LaunchProcess(applicationCommandLine(row.PathName, parameters));
+      launch(Watchdog::Kind::Application, row.Caption,
+             applicationCommandLine(row.PathName, parameters));
     } else if (std::string problem = instrumentLaunchProblem(context, row); problem.empty()) {
-      LaunchWithArguments(instrumentTokens(context, row));
+      launch(Watchdog::Kind::Instrument, row.Caption, joinTokens(instrumentTokens(context, row)));
     } else {
+      PanelWatch.addRefused(Watchdog::Kind::Instrument, row.Caption);
       refused.push_back(std::move(problem));
     }
   }
   recordRunState(platform, IniPath, ProcessList);
+  TimerWatchdog.Interval = kWatchIntervalMs;
+  TimerWatchdog.Enabled = true;
+  UpdateRunStatus();
   // Told once the rest runs; a switch by the simulator side runs unattended and is not
   // held up by a box.
   if (!refused.empty() && !SwitchFlag)
@@ -141,8 +162,12 @@ void TfrmMain::aStartPanelExecute() {
 }
 
 void TfrmMain::aStopPanelExecute() {
+  // The watchdog lets go first: nothing it holds is started again from here on.
+  PanelWatch.clear();
+  TimerWatchdog.Enabled = false;
   DocumentName = CurrentPanel;
   SetRunningState(false);
+  UpdateRunStatus();
 
   terminateProcesses(platform, ProcessList);
   removeRunState(IniPath);
@@ -160,6 +185,35 @@ void TfrmMain::TimerXPlanePopOutsTimer() {
   if (!popOutTick(platform, AppPath, settings.XPlanePopOutCheckingInterval,
                   settings.XPlanePopOutCheckingMax, PopOutElapsed))
     TimerXPlanePopOuts.Enabled = false;
+}
+
+void TfrmMain::TimerWatchdogTimer() {
+  if (!TimerWatchdog.Enabled || Closed || PanelWatch.empty()) return;
+  const Watchdog::Report report = PanelWatch.tick(platform, platform.nowMs(), ProcessList);
+  // A copy started again is on record at once, in case the manager is killed next.
+  if (report.changed) recordRunState(platform, IniPath, ProcessList);
+  for (const std::string& text : report.restarted) sbMain[1].Text = text;
+  for (const std::string& text : report.givenUp) {
+    sbMain[1].Text = text;
+    if (Unattended()) std::cerr << "Vantrel: " << text << std::endl;
+  }
+  UpdateRunStatus();
+}
+
+RunCount TfrmMain::RunningInstruments() const {
+  return action("aStopPanel").Enabled ? PanelWatch.count() : RunCount{};
+}
+
+bool TfrmMain::Unattended() const { return lockUI || !Arguments.empty(); }
+
+void TfrmMain::UpdateRunStatus() {
+  if (!action("aStopPanel").Enabled) {
+    sbMain[0].Text.clear();
+    return;
+  }
+  const RunCount count = RunningInstruments();
+  sbMain[0].Text =
+      "Running: " + std::to_string(count.Running) + " / " + std::to_string(count.Expected);
 }
 
 }  // namespace vantrel

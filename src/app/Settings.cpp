@@ -58,6 +58,10 @@ Settings readSettings(const std::string& settingsPath, const std::string& appPat
   s.AircraftIDPrefix = ini.readString(kSection, "AircraftIDPrefix", s.AircraftIDPrefix);
   s.AircraftIDSuffix = ini.readString(kSection, "AircraftIDSuffix", s.AircraftIDSuffix);
   s.DeclutterDesktop = ini.readBool(kSection, "DeclutterDesktop", s.DeclutterDesktop);
+  s.RestartCrashedInstruments =
+      ini.readBool(kSection, "RestartCrashedInstruments", s.RestartCrashedInstruments);
+  s.RestartCrashedApplications =
+      ini.readBool(kSection, "RestartCrashedApplications", s.RestartCrashedApplications);
   return s;
 }
 

@@ -21,6 +21,11 @@ struct Settings {
   bool XPlanePopOutChecking = true;
   std::int32_t XPlanePopOutCheckingInterval = 15000;
   std::int32_t XPlanePopOutCheckingMax = 240000;
+  // The watchdog of a running panel: "RestartCrashedInstruments" (default "yes") restarts
+  // a crashed instrument or background; "RestartCrashedApplications" (default "no") also
+  // an application row's program.
+  bool RestartCrashedInstruments = true;
+  bool RestartCrashedApplications = false;
 };
 
 // The data folder under appData: appData + delimiter + "Quorvane" + delimiter + "Dexalune".

@@ -18,6 +18,7 @@
 #include "platform/Ui.h"
 #include "runtime/CommandLines.h"
 #include "runtime/SystemCritical.h"
+#include "runtime/Watchdog.h"
 #include "store/Panel.h"
 
 namespace vantrel {
@@ -188,8 +189,21 @@ class TfrmMain : public TForm {
   // Commands under way (runCommand); datagrams wait while one is.
   int CommandDepth = 0;
 
+  // --- watchdog of the running panel (RuntimeCommands.cpp) ------------------------------
+  // Filled by Start, cleared first thing by Stop; ticked by TimerWatchdog while a panel runs.
+  Watchdog PanelWatch;
+  TTimer TimerWatchdog;
+  void TimerWatchdogTimer();
+  // The running panel's instruments (application rows included, the background not) that
+  // run now, of those its start meant to run; zero of zero while no panel runs.
+  RunCount RunningInstruments() const;
+  // Whether nobody may be looking at the window: locked, or started from the command line.
+  bool Unattended() const;
+
  private:
   void buildActions();
+  // Puts the running / expected count into the status line.
+  void UpdateRunStatus();
 };
 
 }  // namespace vantrel

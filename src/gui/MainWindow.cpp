@@ -92,6 +92,12 @@ MainWindow::MainWindow(TfrmMain& model, QtUi& ui, QWidget* parent)
     afterModelWork();
   });
 
+  watchdogTimer_.setObjectName("TimerWatchdog");
+  connect(&watchdogTimer_, &QTimer::timeout, this, [this] {
+    model_.runCommand([this] { model_.TimerWatchdogTimer(); });
+    afterModelWork();
+  });
+
   ui_.setBeforePrompt([this] { refresh(); });
   model_.AfterListenerWork = [this] { afterModelWork(); };
   model_.ClosePrompts = [this] { ui_.closePrompts(); };
@@ -130,6 +136,13 @@ void MainWindow::refresh() {
       popOutTimer_.start(t.Interval);
   } else if (popOutTimer_.isActive()) {
     popOutTimer_.stop();
+  }
+  const auto& w = model_.TimerWatchdog;
+  if (w.Enabled && w.Interval > 0) {
+    if (!watchdogTimer_.isActive() || watchdogTimer_.interval() != w.Interval)
+      watchdogTimer_.start(w.Interval);
+  } else if (watchdogTimer_.isActive()) {
+    watchdogTimer_.stop();
   }
 }
 
