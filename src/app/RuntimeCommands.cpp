@@ -1,8 +1,17 @@
 // The Control group: starting and stopping the loaded panel, and the pop-out watcher's tick.
 #include <iostream>
 
+#include <filesystem>
+#include <set>
+
 #include "app/TfrmMain.h"
+#include "instruments/InstrumentRows.h"
+#include "instruments/MonitorFollow.h"
 #include "net/LocalAddress.h"
+#include "platform/Paths.h"
+#include "store/IniFile.h"
+#include "store/PanelFolder.h"
+#include "store/PanelMonitors.h"
 #include "runtime/CommandLines.h"
 #include "runtime/PanelProcesses.h"
 #include "runtime/RunState.h"
@@ -17,6 +26,13 @@ const char* const kMonitorCountQuestion =
 const char* const kMonitorSizeQuestion =
     "Current dimension of monitors does not match the panel's configured dimension of "
     "monitors! - Continue?";
+const char* const kMonitorsChangedQuestion =
+    "The monitors are not the ones this panel was laid out on:";
+const char* const kMonitorsFollowQuestion =
+    "The panel's instruments will be moved with their monitors. - Continue?";
+const char* const kStrandedMessage =
+    "Not started, because their monitor is not connected and the panel names no other "
+    "monitor for them: ";
 const char* boolText(bool value) { return value ? "true" : "false"; }
 // How often the watchdog looks at the panel's programs.
 constexpr int kWatchIntervalMs = 250;
@@ -59,7 +75,25 @@ void TfrmMain::aStartPanelExecute() {
   // monitor question) ends the start: nothing is launched after the close-time steps.
   if (Closed || !ResolveLocalAddress() || Closed) return;
 
-  if (settings.MonitorChecking) {
+  const std::vector<MonitorInfo> present = ui.monitors();
+  const std::vector<MonitorInfo> stored =
+      CurrentPanel.empty()
+          ? std::vector<MonitorInfo>{}
+          : readMonitorIdentities(IniFile(panelFilePath(IniPath, CurrentPanel)));
+  if (settings.MonitorChecking && !stored.empty()) {
+    // A panel that knows its monitors says what changed; its files follow on Yes.
+    const std::vector<std::string> changes =
+        describeMonitorChanges(stored, present, matchMonitors(stored, present));
+    if (!changes.empty()) {
+      std::string text = kMonitorsChangedQuestion;
+      for (const std::string& line : changes) text += "\n" + line;
+      text += "\n" + std::string(kMonitorsFollowQuestion);
+      if (ui.messageBox(MsgType::Warning, text, MsgButtons::YesNo, ModalResult::No) !=
+          ModalResult::Yes)
+        return;
+      if (Closed) return;
+    }
+  } else if (settings.MonitorChecking) {
     const MonitorMatch result = CompareMonitors();
     const char* question = result == MonitorMatch::CountDiffers  ? kMonitorCountQuestion
                            : result == MonitorMatch::SizeDiffers ? kMonitorSizeQuestion
@@ -69,6 +103,20 @@ void TfrmMain::aStartPanelExecute() {
       return;
     if (Closed) return;
   }
+
+  // The panel's files follow its monitors before anything starts: the instruments know
+  // only a monitor's number, and the system may have renumbered them.
+  const MonitorMove moved =
+      CurrentPanel.empty() ? MonitorMove{} : followMonitors(IniPath, CurrentPanel, Panel, present);
+  const std::set<std::string> strandedFiles(moved.stranded.begin(), moved.stranded.end());
+  auto stranded = [&](const InstrumentRow& row) {
+    if (row.isApplication() || !placementProblem(row).empty()) return false;
+    const std::string path = placementFilePath(IniPath, CurrentPanel, row);
+    std::error_code ec;
+    if (std::filesystem::exists(fsPath(path), ec))
+      return strandedFiles.count(extractFileName(path)) > 0;
+    return moved.panelStranded;  // it opens on the panel's monitor
+  };
 
   const bool armed = settings.XPlanePopOutChecking;
   if (armed) {
@@ -126,7 +174,11 @@ void TfrmMain::aStartPanelExecute() {
   // What a row's or the panel's values would turn into another program or other arguments
   // is not started; the rest of the panel starts as usual.
   std::vector<std::string> refused;
-  if (Panel.ShowBackground) {
+  std::vector<std::string> notStarted;  // their monitor is missing
+  if (Panel.ShowBackground && moved.backgroundStranded) {
+    PanelWatch.addRefused(Watchdog::Kind::Background, "Background");
+    notStarted.push_back("the background");
+  } else if (Panel.ShowBackground) {
     if (std::string problem = backgroundLaunchProblem(context); problem.empty())
       launch(Watchdog::Kind::Background, "Background", joinTokens(backgroundTokens(context)));
     else
@@ -144,6 +196,9 @@ void TfrmMain::aStartPanelExecute() {
       platform.sleepMs(1000);
       launch(Watchdog::Kind::Application, row.Caption,
              applicationCommandLine(row.PathName, parameters));
+    } else if (stranded(row)) {
+      PanelWatch.addRefused(Watchdog::Kind::Instrument, row.Caption);
+      notStarted.push_back(row.Caption);
     } else if (std::string problem = instrumentLaunchProblem(context, row); problem.empty()) {
       launch(Watchdog::Kind::Instrument, row.Caption, joinTokens(instrumentTokens(context, row)));
     } else {
@@ -159,6 +214,14 @@ void TfrmMain::aStartPanelExecute() {
   // held up by a box.
   if (!refused.empty() && !SwitchFlag)
     ui.messageBox(MsgType::Warning, notStartedMessage(refused), MsgButtons::OK);
+  if (!notStarted.empty()) {
+    std::string text = kStrandedMessage;
+    for (std::size_t i = 0; i < notStarted.size(); ++i)
+      text += (i == 0 ? "" : ", ") + notStarted[i];
+    sbMain[1].Text = text;
+    if (Unattended()) std::cerr << "Vantrel: " << text << std::endl;
+    if (!SwitchFlag) ui.messageBox(MsgType::Warning, text, MsgButtons::OK);
+  }
 }
 
 void TfrmMain::aStopPanelExecute() {
