@@ -77,9 +77,8 @@ void TfrmMain::aStartPanelExecute() {
 
   const std::vector<MonitorInfo> present = ui.monitors();
   const std::vector<MonitorInfo> stored =
-      CurrentPanel.empty()
-          ? std::vector<MonitorInfo>{}
-          : readMonitorIdentities(IniFile(panelFilePath(IniPath, CurrentPanel)));
+      CurrentPanel.empty() ? std::vector<MonitorInfo>{}
+                           : readMonitorIdentities(IniFile(panelFilePath(IniPath, CurrentPanel)));
   if (settings.MonitorChecking && !stored.empty()) {
     // A panel that knows its monitors says what changed; its files follow on Yes.
     const std::vector<std::string> changes =

@@ -13,8 +13,8 @@
 namespace vantrel {
 
 struct WatchPolicy {
-  int firstDelayMs = 500;    // before the first restart
-  int maxDelayMs = 8000;     // the delay doubles with each crash up to this
+  int firstDelayMs = 500;     // before the first restart
+  int maxDelayMs = 8000;      // the delay doubles with each crash up to this
   int restartsPerWindow = 3;  // a crash beyond this many in the window is given up on
   int windowMs = 60000;
 };
@@ -57,8 +57,8 @@ class Watchdog {
   bool empty() const { return slots_.empty(); }
   // A program the start launched: processList[index] is its handle, or it could not be
   // started (handle 0, NotStarted; it counts as expected). watched: restarted on a crash.
-  void add(Kind kind, std::string caption, std::string commandLine, std::size_t index,
-           bool started, bool watched);
+  void add(Kind kind, std::string caption, std::string commandLine, std::size_t index, bool started,
+           bool watched);
   // A program the start meant to run but refused; counted as expected only.
   void addRefused(Kind kind, std::string caption);
 

@@ -86,8 +86,8 @@ struct WatchedPanel {
   // its place, with the same number.
   void script(const std::string& rel, const std::string& body) {
     const std::string path = program / rel;
-    test::writeFile(path,
-                    "#!/bin/sh\n" + body + "\nexec '" + testing::RecordingInstrument + "' \"$@\"\n");
+    test::writeFile(
+        path, "#!/bin/sh\n" + body + "\nexec '" + testing::RecordingInstrument + "' \"$@\"\n");
     chmod(path.c_str(), 0755);
   }
   int pidAt(std::size_t i) const { return platform.pidOf(m->ProcessList.at(i)); }
@@ -113,8 +113,7 @@ struct WatchedPanel {
   std::vector<int> alive(std::size_t index, const std::string& value) const {
     std::vector<int> out;
     for (const auto& [pid, args] : recorded())
-      if (args.size() > index && args[index] == value && !testing::isDead(pid))
-        out.push_back(pid);
+      if (args.size() > index && args[index] == value && !testing::isDead(pid)) out.push_back(pid);
     return out;
   }
   int recordedWith(std::size_t index, const std::string& value) const {

@@ -92,10 +92,9 @@ TEST(Watchdog, ACrashIsStartedAgainWithTheSameLineAfterAGrowingDelay) {
     }
   RunState state;
   ASSERT_TRUE(readRunState(f.dataFolder(), state));
-  EXPECT_TRUE(std::any_of(state.processes.begin(), state.processes.end(),
-                          [&](const ProcessIdentity& id) {
-                            return id.pid == static_cast<std::int64_t>(current);
-                          }));
+  EXPECT_TRUE(std::any_of(
+      state.processes.begin(), state.processes.end(),
+      [&](const ProcessIdentity& id) { return id.pid == static_cast<std::int64_t>(current); }));
 
   // The fourth crash within the minute: left stopped, said once.
   f.platform.endProcess(current, Kind::Crashed, 11);
@@ -154,15 +153,13 @@ TEST_P(WatchdogEndings, OnlyAWatchedCrashComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WatchdogEndings,
-    testing::Values(EndingCase{"InstrumentCrash", Kind::Crashed, true, false, "P@ASI.exe", true},
-                    EndingCase{"InstrumentClosed", Kind::Exited, true, false, "P@ASI.exe", false},
-                    EndingCase{"WatchdogOff", Kind::Crashed, false, false, "P@ASI.exe", false},
-                    EndingCase{"ApplicationCrash", Kind::Crashed, true, false, "/usr/bin/map",
-                               false},
-                    EndingCase{"ApplicationAsked", Kind::Crashed, true, true, "/usr/bin/map",
-                               true},
-                    EndingCase{"ApplicationAskedOff", Kind::Crashed, false, true, "/usr/bin/map",
-                               false}),
+    testing::Values(
+        EndingCase{"InstrumentCrash", Kind::Crashed, true, false, "P@ASI.exe", true},
+        EndingCase{"InstrumentClosed", Kind::Exited, true, false, "P@ASI.exe", false},
+        EndingCase{"WatchdogOff", Kind::Crashed, false, false, "P@ASI.exe", false},
+        EndingCase{"ApplicationCrash", Kind::Crashed, true, false, "/usr/bin/map", false},
+        EndingCase{"ApplicationAsked", Kind::Crashed, true, true, "/usr/bin/map", true},
+        EndingCase{"ApplicationAskedOff", Kind::Crashed, false, true, "/usr/bin/map", false}),
     [](const testing::TestParamInfo<EndingCase>& i) { return i.param.name; });
 
 TEST(Watchdog, TheBackgroundComesBackAndIsNotCounted) {
