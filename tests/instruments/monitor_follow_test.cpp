@@ -49,8 +49,7 @@ TEST(MonitorMatching, StoredMonitorsAreFoundAmongThePresentOnes) {
     return m;
   };
   std::vector<MonitorInfo> six, sixTurned;
-  for (int i = 0; i < 6; ++i)
-    six.push_back(mon(("OUT-" + std::to_string(i)).c_str(), i * 1920, 0));
+  for (int i = 0; i < 6; ++i) six.push_back(mon(("OUT-" + std::to_string(i)).c_str(), i * 1920, 0));
   for (int i = 0; i < 6; ++i) sixTurned.push_back(six[static_cast<std::size_t>((i + 2) % 6)]);
 
   const MatchCase cases[] = {
@@ -78,8 +77,11 @@ TEST(MonitorMatching, StoredMonitorsAreFoundAmongThePresentOnes) {
        {named(dp1, "HDMI-A-1"), named(hdmi, "DP-1")},
        {0, 1},
        {}},
-      {"two identical monitors: the connector tells them apart", {twinL, twinR}, {twinR, twinL},
-       {1, 0}, {}},
+      {"two identical monitors: the connector tells them apart",
+       {twinL, twinR},
+       {twinR, twinL},
+       {1, 0},
+       {}},
       {"two identical monitors, cables swapped: each connector keeps its place",
        {twinL, twinR},
        {at(twinL, 1920, 0), at(twinR, 0, 0)},
@@ -132,13 +134,12 @@ TEST(MonitorMatching, APositionStaysInsideTheMonitorItIsOn) {
   const struct {
     int position, oldSize, newSize, expected;
   } cases[] = {
-      {100, 1920, 1920, 100},    // nothing to do
-      {100, 1920, 1280, 100},    // near half of a monitor that shrank
-      {1700, 1920, 1280, 1060},  // far half: keeps its distance to the far edge
-      {1900, 1920, 2560, 1900},  // grew
-      {3000, 1920, 1920, 1872},  // outside: the first pixels stay visible
-      {-50, 1080, 1080, 0},
-      {500, 0, 800, 500},  // no old size known
+      {100, 1920, 1920, 100},                        // nothing to do
+      {100, 1920, 1280, 100},                        // near half of a monitor that shrank
+      {1700, 1920, 1280, 1060},                      // far half: keeps its distance to the far edge
+      {1900, 1920, 2560, 1900},                      // grew
+      {3000, 1920, 1920, 1872},                      // outside: the first pixels stay visible
+      {-50, 1080, 1080, 0},     {500, 0, 800, 500},  // no old size known
   };
   for (const auto& c : cases)
     EXPECT_EQ(fitPosition(c.position, c.oldSize, c.newSize), c.expected)
@@ -154,16 +155,16 @@ TEST(MonitorMove, PlacementsBackgroundAndPanelMonitorFollowOrAreStranded) {
   const MonitorMapping mapping = matchMonitors(stored, present);
   ASSERT_EQ(mapping.toPresent, (std::vector<int>{1, -1, 0}));
   const std::vector<PlacementKeys> placements = {
-      {"ASI1.ini", "0", "1700", "100"},   // DP-1, far right of it
-      {"ALT1.ini", "1", "10", "10"},      // on the missing monitor
-      {"VSI1.ini", "2", "5", "6"},        // DVI-D-1, nothing but the number changes
-      {"Odd1.ini", "7", "1", "1"},        // a monitor the panel never had: not ours to change
+      {"ASI1.ini", "0", "1700", "100"},  // DP-1, far right of it
+      {"ALT1.ini", "1", "10", "10"},     // on the missing monitor
+      {"VSI1.ini", "2", "5", "6"},       // DVI-D-1, nothing but the number changes
+      {"Odd1.ini", "7", "1", "1"},       // a monitor the panel never had: not ours to change
       {"Bad1.ini", "x", "1", "1"},
   };
   {
     SCOPED_TRACE("fallback: the third monitor as it was numbered");
-    const MonitorMove move = planMonitorMove(stored, present, mapping, 2, "P.ini", "1",
-                                             placements, BackgroundKeys{1, "1"});
+    const MonitorMove move = planMonitorMove(stored, present, mapping, 2, "P.ini", "1", placements,
+                                             BackgroundKeys{1, "1"});
     const std::vector<KeyWrite> expected = {
         {"ASI1.ini", "Position", "Monitor", "1"},
         {"ASI1.ini", "Position", "X", "1060"},
@@ -192,8 +193,8 @@ TEST(MonitorMove, PlacementsBackgroundAndPanelMonitorFollowOrAreStranded) {
   }
   {
     SCOPED_TRACE("a fallback that is missing too: the first present monitor");
-    const MonitorMove move = planMonitorMove(stored, present, mapping, 1, "P.ini", "1", {},
-                                             BackgroundKeys{0, "0"});
+    const MonitorMove move =
+        planMonitorMove(stored, present, mapping, 1, "P.ini", "1", {}, BackgroundKeys{0, "0"});
     EXPECT_EQ(move.panelMonitor, "0");
     const std::vector<KeyWrite> expected = {
         {"Scrimlay.ini", "Settings", "Monitor", "1"},
