@@ -44,10 +44,10 @@ std::string layoutJson(const std::vector<Screen>& screens) {
   std::string json = "{\"screens\": [";
   for (std::size_t i = 0; i < screens.size(); ++i) {
     const Screen& s = screens[i];
-    json += std::string(i ? ", " : "") + "{\"name\": \"" + s.name + "\", \"x\": " +
-            std::to_string(s.x) + ", \"y\": " + std::to_string(s.y) +
-            ", \"width\": " + std::to_string(s.width) + ", \"height\": " +
-            std::to_string(s.height) +
+    json += std::string(i ? ", " : "") + "{\"name\": \"" + s.name +
+            "\", \"x\": " + std::to_string(s.x) + ", \"y\": " + std::to_string(s.y) +
+            ", \"width\": " + std::to_string(s.width) +
+            ", \"height\": " + std::to_string(s.height) +
             ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}";
   }
   return json + "]}";

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <iostream>
 #include <set>
 
 #include "app/TfrmMain.h"
@@ -197,6 +198,11 @@ TEST(Watchdog, ASegfaultedInstrumentRunsAgainWithinTwoSecondsWithTheSameArgument
     if (now != 0 && now != first && (again = testing::readArgs(p.records.path(), now))) break;
   }
   ASSERT_TRUE(again) << "not running again within two seconds";
+  std::cout << "SIGSEGV to running again: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - crashed)
+                   .count()
+            << " ms\n";
   EXPECT_EQ(*again, *args);
   EXPECT_TRUE(testing::isGone(first)) << "the crashed copy is reaped";
   EXPECT_NE(p.m->sbMain[1].Text.find("SIGSEGV"), std::string::npos) << p.m->sbMain[1].Text;
