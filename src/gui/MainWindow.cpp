@@ -94,8 +94,12 @@ MainWindow::MainWindow(TfrmMain& model, QtUi& ui, QWidget* parent)
 
   watchdogTimer_.setObjectName("TimerWatchdog");
   connect(&watchdogTimer_, &QTimer::timeout, this, [this] {
+    const std::string running = model_.sbMain[0].Text, said = model_.sbMain[1].Text;
     model_.runCommand([this] { model_.TimerWatchdogTimer(); });
-    afterModelWork();
+    // Four looks a second: the window is drawn again only when the status line changed.
+    if (model_.sbMain[0].Text != running || model_.sbMain[1].Text != said ||
+        model_.CloseRequested || !model_.TimerWatchdog.Enabled)
+      afterModelWork();
   });
 
   ui_.setBeforePrompt([this] { refresh(); });

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,9 @@ std::string key(const TempDir& data, const std::string& file, const char* sectio
 
 TEST(ProgramMonitors, APanelFollowsItsMonitorsWhenTheyAreRenumberedRemovedAndResized) {
   if (!inPrivateNetwork()) return;
+  // The crash below leaves no core file.
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
   TempDir data;
   const std::string panel = "Quorvane/Dexalune/Panel_Twin/";
   data.write("Quorvane/Dexalune/vantrel.ini",
@@ -186,7 +190,18 @@ TEST(ProgramMonitors, APanelFollowsItsMonitorsWhenTheyAreRenumberedRemovedAndRes
     const Window& tach = windows.at("Tachometer1.ini");
     EXPECT_EQ(tach.screen, "DP-3");
     EXPECT_EQ(tach.x, 1500);
-    run.end(windows);
+
+    // A crash of an instrument while the panel runs: the program's watchdog starts it
+    // again, and it opens where it was.
+    ASSERT_EQ(::kill(heading.pid, SIGSEGV), 0);
+    const auto crashed = Clock::now();
+    std::map<std::string, Window> again;
+    while (Clock::now() - crashed < std::chrono::seconds(2) &&
+           (again = readWindows(run.log))["Heading1.ini"].pid == heading.pid)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(again["Heading1.ini"].pid, heading.pid) << "not running again within two seconds";
+    EXPECT_EQ(again["Heading1.ini"].screen, "DP-2");
+    run.end(again);
   }
   {
     SCOPED_TRACE("DP-2 unplugged, DP-3 set to 1280 x 720");
