@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -390,6 +392,26 @@ int runInstrument(int argc, char** argv, const Face& face) {
   InstrumentWindow window(face, parseSampleArgs(tokens));
   onTerminate([&window] { window.close(); });
   window.show();
+  // For checks from outside (no window manager to ask): where the window opened, one line
+  // "<process id> <placement file> <screen> <x> <y> <width> <height>" appended to the
+  // named file.
+  if (const char* log = std::getenv("VANTREL_SAMPLE_WINDOW_LOG"); log != nullptr && *log) {
+    const std::string path = log;
+    QTimer::singleShot(0, &window, [&window, path] {
+      const QRect g = window.frameGeometry();
+      const QScreen* screen = QGuiApplication::screenAt(g.center());
+      const std::string line = std::to_string(QCoreApplication::applicationPid()) + " " +
+                               std::filesystem::path(window.placementPath()).filename().string() +
+                               " " +
+                               (screen ? screen->name().toStdString() : std::string("<none>")) +
+                               " " + std::to_string(g.x()) + " " + std::to_string(g.y()) + " " +
+                               std::to_string(g.width()) + " " + std::to_string(g.height()) + "\n";
+      if (FILE* f = std::fopen(path.c_str(), "ab")) {
+        std::fwrite(line.data(), 1, line.size(), f);
+        std::fclose(f);
+      }
+    });
+  }
   return QApplication::exec();
 }
 

@@ -2,6 +2,7 @@
 // Position), the instrument list's double click, and Send To of the Panel group.
 #include "app/TfrmMain.h"
 #include "instruments/InstrumentRows.h"
+#include "instruments/MonitorFollow.h"
 #include "instruments/SendTo.h"
 #include "instruments/TfrmAdd3rdParty.h"
 #include "instruments/TfrmSelMonitor.h"
@@ -129,6 +130,8 @@ void TfrmMain::aSendToMonitorExecute() {
     }
   } refresh{*this};
   sendPanelTo(IniPath, CurrentPanel, k, monitors[static_cast<std::size_t>(k)]);
+  // The files now count monitors as the system does today.
+  storeMonitorTable(IniPath, CurrentPanel, monitors);
 }
 
 }  // namespace vantrel

@@ -135,10 +135,12 @@ void TfrmMain::ReportListenerState() {
   // The program often runs with nobody at the screen: no message box, but the status line
   // and standard error say that panel switching is off, and which port is held.
   if (Listener.active() || Listener.failure().empty()) {
-    sbMain[0].Text.clear();
+    ListenerNote.clear();
+    ShowNotes();
     return;
   }
-  sbMain[0].Text = "Not listening on port " + std::to_string(strToInt(settings.ListenPort));
+  ListenerNote = "Not listening on port " + std::to_string(strToInt(settings.ListenPort));
+  ShowNotes();
   std::fprintf(stderr,
                "Vantrel: %s; commands from the simulator side (panel switching, Start, Stop, "
                "Kill) are not received\n",

@@ -1,6 +1,17 @@
 // The Control group: starting and stopping the loaded panel, and the pop-out watcher's tick.
+#include <iostream>
+
+#include <filesystem>
+#include <set>
+
 #include "app/TfrmMain.h"
+#include "instruments/InstrumentRows.h"
+#include "instruments/MonitorFollow.h"
 #include "net/LocalAddress.h"
+#include "platform/Paths.h"
+#include "store/IniFile.h"
+#include "store/PanelFolder.h"
+#include "store/PanelMonitors.h"
 #include "runtime/CommandLines.h"
 #include "runtime/PanelProcesses.h"
 #include "runtime/RunState.h"
@@ -15,7 +26,16 @@ const char* const kMonitorCountQuestion =
 const char* const kMonitorSizeQuestion =
     "Current dimension of monitors does not match the panel's configured dimension of "
     "monitors! - Continue?";
+const char* const kMonitorsChangedQuestion =
+    "The monitors are not the ones this panel was laid out on:";
+const char* const kMonitorsFollowQuestion =
+    "The panel's instruments will be moved with their monitors. - Continue?";
+const char* const kStrandedMessage =
+    "Not started, because their monitor is not connected and the panel names no other "
+    "monitor for them: ";
 const char* boolText(bool value) { return value ? "true" : "false"; }
+// How often the watchdog looks at the panel's programs.
+constexpr int kWatchIntervalMs = 250;
 
 }  // namespace
 
@@ -55,7 +75,24 @@ void TfrmMain::aStartPanelExecute() {
   // monitor question) ends the start: nothing is launched after the close-time steps.
   if (Closed || !ResolveLocalAddress() || Closed) return;
 
-  if (settings.MonitorChecking) {
+  const std::vector<MonitorInfo> present = ui.monitors();
+  const std::vector<MonitorInfo> stored =
+      CurrentPanel.empty() ? std::vector<MonitorInfo>{}
+                           : readMonitorIdentities(IniFile(panelFilePath(IniPath, CurrentPanel)));
+  if (settings.MonitorChecking && !stored.empty()) {
+    // A panel that knows its monitors says what changed; its files follow on Yes.
+    const std::vector<std::string> changes =
+        describeMonitorChanges(stored, present, matchMonitors(stored, present));
+    if (!changes.empty()) {
+      std::string text = kMonitorsChangedQuestion;
+      for (const std::string& line : changes) text += "\n" + line;
+      text += "\n" + std::string(kMonitorsFollowQuestion);
+      if (ui.messageBox(MsgType::Warning, text, MsgButtons::YesNo, ModalResult::No) !=
+          ModalResult::Yes)
+        return;
+      if (Closed) return;
+    }
+  } else if (settings.MonitorChecking) {
     const MonitorMatch result = CompareMonitors();
     const char* question = result == MonitorMatch::CountDiffers  ? kMonitorCountQuestion
                            : result == MonitorMatch::SizeDiffers ? kMonitorSizeQuestion
@@ -65,6 +102,20 @@ void TfrmMain::aStartPanelExecute() {
       return;
     if (Closed) return;
   }
+
+  // The panel's files follow its monitors before anything starts: the instruments know
+  // only a monitor's number, and the system may have renumbered them.
+  const MonitorMove moved =
+      CurrentPanel.empty() ? MonitorMove{} : followMonitors(IniPath, CurrentPanel, Panel, present);
+  const std::set<std::string> strandedFiles(moved.stranded.begin(), moved.stranded.end());
+  auto stranded = [&](const InstrumentRow& row) {
+    if (row.isApplication() || !placementProblem(row).empty()) return false;
+    const std::string path = placementFilePath(IniPath, CurrentPanel, row);
+    std::error_code ec;
+    if (std::filesystem::exists(fsPath(path), ec))
+      return strandedFiles.count(extractFileName(path)) > 0;
+    return moved.panelStranded;  // it opens on the panel's monitor
+  };
 
   const bool armed = settings.XPlanePopOutChecking;
   if (armed) {
@@ -92,6 +143,9 @@ void TfrmMain::aStartPanelExecute() {
     }
     ui.minimizeMainWindow();
     ProcessList.clear();
+    PanelWatch.clear();
+    PanelNote.clear();
+    ShowNotes();
     SetRunningState(true);
   } catch (...) {
     // A start that fails before anything runs must not leave the desktop, the power
@@ -107,12 +161,26 @@ void TfrmMain::aStartPanelExecute() {
   endLeftoverProcesses(platform, IniPath);
 
   const LaunchContext context = MakeLaunchContext();
+  // Each launch is handed to the watchdog with the line that starts it again.
+  auto launch = [this](Watchdog::Kind kind, const std::string& caption,
+                       const std::string& commandLine) {
+    const std::size_t index = ProcessList.size();
+    LaunchProcess(commandLine);
+    const bool watched =
+        settings.RestartCrashedInstruments &&
+        (kind != Watchdog::Kind::Application || settings.RestartCrashedApplications);
+    PanelWatch.add(kind, caption, commandLine, index, ProcessList.size() > index, watched);
+  };
   // What a row's or the panel's values would turn into another program or other arguments
   // is not started; the rest of the panel starts as usual.
   std::vector<std::string> refused;
-  if (Panel.ShowBackground) {
+  std::vector<std::string> notStarted;  // their monitor is missing
+  if (Panel.ShowBackground && moved.backgroundStranded) {
+    PanelWatch.addRefused(Watchdog::Kind::Background, "Background");
+    notStarted.push_back("the background");
+  } else if (Panel.ShowBackground) {
     if (std::string problem = backgroundLaunchProblem(context); problem.empty())
-      LaunchWithArguments(backgroundTokens(context));
+      launch(Watchdog::Kind::Background, "Background", joinTokens(backgroundTokens(context)));
     else
       refused.push_back(std::move(problem));
   }
@@ -126,23 +194,44 @@ void TfrmMain::aStartPanelExecute() {
       // What runs is on record before the wait, in case the manager ends during it.
       recordRunState(platform, IniPath, ProcessList);
       platform.sleepMs(1000);
-      LaunchProcess(applicationCommandLine(row.PathName, parameters));
+      launch(Watchdog::Kind::Application, row.Caption,
+             applicationCommandLine(row.PathName, parameters));
+    } else if (stranded(row)) {
+      PanelWatch.addRefused(Watchdog::Kind::Instrument, row.Caption);
+      notStarted.push_back(row.Caption);
     } else if (std::string problem = instrumentLaunchProblem(context, row); problem.empty()) {
-      LaunchWithArguments(instrumentTokens(context, row));
+      launch(Watchdog::Kind::Instrument, row.Caption, joinTokens(instrumentTokens(context, row)));
     } else {
+      PanelWatch.addRefused(Watchdog::Kind::Instrument, row.Caption);
       refused.push_back(std::move(problem));
     }
   }
   recordRunState(platform, IniPath, ProcessList);
+  TimerWatchdog.Interval = kWatchIntervalMs;
+  TimerWatchdog.Enabled = true;
+  UpdateRunStatus();
   // Told once the rest runs; a switch by the simulator side runs unattended and is not
   // held up by a box.
   if (!refused.empty() && !SwitchFlag)
     ui.messageBox(MsgType::Warning, notStartedMessage(refused), MsgButtons::OK);
+  if (!notStarted.empty()) {
+    std::string text = kStrandedMessage;
+    for (std::size_t i = 0; i < notStarted.size(); ++i)
+      text += (i == 0 ? "" : ", ") + notStarted[i];
+    PanelNote = text;
+    ShowNotes();
+    if (Unattended()) std::cerr << "Vantrel: " << text << std::endl;
+    if (!SwitchFlag) ui.messageBox(MsgType::Warning, text, MsgButtons::OK);
+  }
 }
 
 void TfrmMain::aStopPanelExecute() {
+  // The watchdog lets go first: nothing it holds is started again from here on.
+  PanelWatch.clear();
+  TimerWatchdog.Enabled = false;
   DocumentName = CurrentPanel;
   SetRunningState(false);
+  UpdateRunStatus();
 
   terminateProcesses(platform, ProcessList);
   removeRunState(IniPath);
@@ -160,6 +249,42 @@ void TfrmMain::TimerXPlanePopOutsTimer() {
   if (!popOutTick(platform, AppPath, settings.XPlanePopOutCheckingInterval,
                   settings.XPlanePopOutCheckingMax, PopOutElapsed))
     TimerXPlanePopOuts.Enabled = false;
+}
+
+void TfrmMain::TimerWatchdogTimer() {
+  if (!TimerWatchdog.Enabled || Closed || PanelWatch.empty()) return;
+  const Watchdog::Report report = PanelWatch.tick(platform, platform.nowMs(), ProcessList);
+  // A copy started again is on record at once, in case the manager is killed next.
+  if (report.changed) recordRunState(platform, IniPath, ProcessList);
+  for (const std::string& text : report.restarted) PanelNote = text;
+  for (const std::string& text : report.givenUp) {
+    PanelNote = text;
+    if (Unattended()) std::cerr << "Vantrel: " << text << std::endl;
+  }
+  ShowNotes();
+  UpdateRunStatus();
+}
+
+RunCount TfrmMain::RunningInstruments() const {
+  return action("aStopPanel").Enabled ? PanelWatch.count() : RunCount{};
+}
+
+bool TfrmMain::Unattended() const { return lockUI || !Arguments.empty(); }
+
+void TfrmMain::ShowNotes() {
+  sbMain[1].Text = !ListenerNote.empty() ? ListenerNote
+                   : !PanelNote.empty()  ? PanelNote
+                                         : LinkNote;
+}
+
+void TfrmMain::UpdateRunStatus() {
+  if (!action("aStopPanel").Enabled) {
+    sbMain[0].Text.clear();
+    return;
+  }
+  const RunCount count = RunningInstruments();
+  sbMain[0].Text =
+      "Running: " + std::to_string(count.Running) + " / " + std::to_string(count.Expected);
 }
 
 }  // namespace vantrel

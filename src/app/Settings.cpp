@@ -62,6 +62,10 @@ Settings readSettings(const std::string& settingsPath, const std::string& appPat
   s.Simulator.Host = ini.readString(kSection, "SimulatorHost", "");
   s.Simulator.Port = ini.readString(kSection, "SimulatorPort", "");
   s.Simulator.RulesFile = ini.readString(kSection, "SimulatorRules", "");
+  s.RestartCrashedInstruments =
+      ini.readBool(kSection, "RestartCrashedInstruments", s.RestartCrashedInstruments);
+  s.RestartCrashedApplications =
+      ini.readBool(kSection, "RestartCrashedApplications", s.RestartCrashedApplications);
   return s;
 }
 

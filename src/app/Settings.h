@@ -25,6 +25,11 @@ struct Settings {
   std::int32_t XPlanePopOutCheckingMax = 240000;
   // The simulator the program follows by running the link itself (Network Config).
   SimulatorChoice Simulator;
+  // The watchdog of a running panel: "RestartCrashedInstruments" (default "yes") restarts
+  // a crashed instrument or background; "RestartCrashedApplications" (default "no") also
+  // an application row's program.
+  bool RestartCrashedInstruments = true;
+  bool RestartCrashedApplications = false;
 };
 
 // The data folder under appData: appData + delimiter + "Quorvane" + delimiter + "Dexalune".

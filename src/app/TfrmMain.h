@@ -19,6 +19,7 @@
 #include "platform/Ui.h"
 #include "runtime/CommandLines.h"
 #include "runtime/SystemCritical.h"
+#include "runtime/Watchdog.h"
 #include "store/Panel.h"
 
 namespace vantrel {
@@ -121,7 +122,7 @@ class TfrmMain : public TForm {
   // at close.
   std::function<void()> FollowSimulatorChanged;
   std::function<void()> EndFollowing;
-  // Shows in the status line (first panel) and on standard error that the listener could
+  // Shows in the status line (second panel) and on standard error that the listener could
   // not open its port; clears the panel when it listens.
   void ReportListenerState();
   // Starts the listener at the very beginning of the start-up, with the group and port of
@@ -215,8 +216,26 @@ class TfrmMain : public TForm {
   // the listener's place in the start-up does not try again.
   bool ListenerStartedEarly = false;
 
+  // --- watchdog of the running panel (RuntimeCommands.cpp) ------------------------------
+  // Filled by Start, cleared first thing by Stop; ticked by TimerWatchdog while a panel runs.
+  Watchdog PanelWatch;
+  TTimer TimerWatchdog;
+  void TimerWatchdogTimer();
+  // The running panel's instruments (application rows included, the background not) that
+  // run now, of those its start meant to run; zero of zero while no panel runs.
+  RunCount RunningInstruments() const;
+  // Whether nobody may be looking at the window: locked, or started from the command line.
+  bool Unattended() const;
+
  private:
   void buildActions();
+  // Puts the running / expected count into the status line.
+  void UpdateRunStatus();
+  // The second status panel says one thing: that the listener is not listening (panel
+  // switching is off) before the running panel's news (a restart, a program given up, a
+  // stranded instrument), before the state of the simulator link.
+  std::string ListenerNote, PanelNote, LinkNote;
+  void ShowNotes();
 };
 
 }  // namespace vantrel

@@ -182,8 +182,9 @@ void LinkSupervisor::end() {
 void LinkSupervisor::show() {
   if (model_.sbMain.size() < 2) return;
   const std::string text = status_.text();
-  if (model_.sbMain[1].Text == text) return;
-  model_.sbMain[1].Text = text;
+  if (model_.LinkNote == text) return;
+  model_.LinkNote = text;
+  model_.ShowNotes();
   if (refresh_) refresh_();
 }
 

@@ -95,6 +95,16 @@ MainWindow::MainWindow(TfrmMain& model, QtUi& ui, QWidget* parent)
     afterModelWork();
   });
 
+  watchdogTimer_.setObjectName("TimerWatchdog");
+  connect(&watchdogTimer_, &QTimer::timeout, this, [this] {
+    const std::string running = model_.sbMain[0].Text, said = model_.sbMain[1].Text;
+    model_.runCommand([this] { model_.TimerWatchdogTimer(); });
+    // Four looks a second: the window is drawn again only when the status line changed.
+    if (model_.sbMain[0].Text != running || model_.sbMain[1].Text != said ||
+        model_.CloseRequested || !model_.TimerWatchdog.Enabled)
+      afterModelWork();
+  });
+
   ui_.setBeforePrompt([this] { refresh(); });
   model_.AfterListenerWork = [this] { afterModelWork(); };
   model_.ClosePrompts = [this] { ui_.closePrompts(); };
@@ -133,6 +143,13 @@ void MainWindow::refresh() {
       popOutTimer_.start(t.Interval);
   } else if (popOutTimer_.isActive()) {
     popOutTimer_.stop();
+  }
+  const auto& w = model_.TimerWatchdog;
+  if (w.Enabled && w.Interval > 0) {
+    if (!watchdogTimer_.isActive() || watchdogTimer_.interval() != w.Interval)
+      watchdogTimer_.start(w.Interval);
+  } else if (watchdogTimer_.isActive()) {
+    watchdogTimer_.stop();
   }
 }
 

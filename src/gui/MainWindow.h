@@ -41,6 +41,7 @@ class MainWindow : public QMainWindow {
   QTreeWidget* lvInstruments_ = nullptr;
   QLabel* status_[3] = {nullptr, nullptr, nullptr};
   QTimer popOutTimer_;
+  QTimer watchdogTimer_;
   bool shown_ = false;
   bool closed_ = false;
   bool formShown_ = false;

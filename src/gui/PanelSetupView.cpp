@@ -115,6 +115,12 @@ PanelSetupView::PanelSetupView(TfrmPanel& model, QWidget* parent)
     cbLighting_ = named(new QCheckBox(q(m_.cbLighting.Caption)), m_.cbLighting.Name);
     grid->addWidget(cbBezels_, 1, 0, 1, 2);
     grid->addWidget(cbLighting_, 1, 2);
+    // Where a Start puts the instruments of a monitor that is not connected.
+    cbFallbackMonitor_ = named(new QComboBox, m_.cbFallbackMonitor.Name);
+    auto* fallback = named(new QLabel(q(m_.lFallbackMonitor.Caption)), m_.lFallbackMonitor.Name);
+    fallback->setBuddy(cbFallbackMonitor_);
+    grid->addWidget(fallback, 2, 0, 1, 2);
+    grid->addWidget(cbFallbackMonitor_, 2, 2);
     grid->setColumnStretch(1, 1);
   }
   root->addWidget(gbGeneral_);
@@ -259,6 +265,8 @@ PanelSetupView::PanelSetupView(TfrmPanel& model, QWidget* parent)
       m_.cbMonitorCloseUp();
     });
   });
+  connect(cbFallbackMonitor_, &QComboBox::activated, this,
+          [this](int index) { m_.cbFallbackMonitor.ItemIndex = index; });
   connect(btnColor_, &QPushButton::clicked, this, [this] { act([&] { m_.btnColorClick(); }); });
   connect(pColorFrame_, &ColorSwatch::clicked, this,
           [this] { act([&] { m_.pColorFrameClick(); }); });
@@ -303,6 +311,16 @@ void PanelSetupView::refresh() {
     follow(cbMonitor_, m_.cbMonitor);
   }
   follow(lMonitor_, m_.lMonitor);
+  {
+    const QSignalBlocker block(cbFallbackMonitor_);
+    QStringList items;
+    for (const auto& s : m_.cbFallbackMonitor.Items) items << q(s);
+    if (cbFallbackMonitor_->count() != items.size()) {
+      cbFallbackMonitor_->clear();
+      cbFallbackMonitor_->addItems(items);
+    }
+    cbFallbackMonitor_->setCurrentIndex(m_.cbFallbackMonitor.ItemIndex);
+  }
   draw(edWidth_, m_.edWidth);
   lWidth_->setVisible(m_.edWidth.Visible);
   follow(lBy_, m_.lBy);

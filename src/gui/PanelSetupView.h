@@ -79,6 +79,7 @@ class PanelSetupView : public QDialog {
   QButtonGroup* modeButtons_;
   QLabel* lMonitor_;
   QComboBox* cbMonitor_;
+  QComboBox* cbFallbackMonitor_;
   QLabel* lWidth_;
   QLineEdit* edWidth_;
   QLabel* lBy_;

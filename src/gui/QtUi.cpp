@@ -210,7 +210,9 @@ std::vector<MonitorInfo> QtUi::monitors() {
   for (QScreen* s : QGuiApplication::screens()) {
     const QRect g = s->geometry();
     const qreal r = s->devicePixelRatio();
-    out.push_back({int(g.left() * r), int(g.top() * r), int(g.width() * r), int(g.height() * r)});
+    out.push_back({int(g.left() * r), int(g.top() * r), int(g.width() * r), int(g.height() * r),
+                   s->name().toStdString(), s->manufacturer().toStdString(),
+                   s->model().toStdString(), s->serialNumber().toStdString()});
   }
   return out;
 }

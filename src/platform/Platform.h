@@ -13,13 +13,31 @@ namespace vantrel {
 using ProcessHandle = std::uint64_t;
 
 // What tells a started process apart from any other beyond the manager's own life: its
-// number, when it started (a token only the host compares; it also changes with every
-// boot) and the program it runs.
+// number and when it started (a token only the host compares; it also changes with every
+// boot). The program it runs is kept for the reader only: a script, or any program that
+// replaces itself, runs another program a moment after its start.
 struct ProcessIdentity {
   std::int64_t pid = 0;
   std::string startTime;
   std::string program;
   bool operator==(const ProcessIdentity&) const = default;
+};
+
+// Whether two identities name the same process: number and start time, never the program.
+inline bool sameProcess(const ProcessIdentity& a, const ProcessIdentity& b) {
+  return a.pid > 0 && a.pid == b.pid && !a.startTime.empty() && a.startTime == b.startTime;
+}
+
+// How a started process stands. Exited: it ended by itself, or was asked to end (closed
+// by the user, a request to terminate); code is its exit status. Crashed: ended by a fault
+// (POSIX: a signal other than a request to end; Windows: an exception code); code is the
+// signal or the exception code. Unknown: the handle is unknown or the host cannot tell.
+struct ProcessExit {
+  enum class Kind { Running, Exited, Crashed, Unknown };
+  Kind kind = Kind::Unknown;
+  std::int64_t code = 0;
+  // What a user is told: "signal 11 (SIGSEGV)", "exception 0xC0000005".
+  std::string description;
 };
 
 // Execution-state flags handed to setExecutionState.
@@ -70,6 +88,11 @@ class Platform {
   virtual bool terminateProcess(ProcessHandle handle, std::uint32_t exitCode) = 0;
   // Lets go of a handle once nothing will use it again (reaps an ended child).
   virtual void closeProcess(ProcessHandle handle) = 0;
+  // How a started process stands; never waits and never lets go of the handle.
+  virtual ProcessExit processExit(ProcessHandle handle) {
+    (void)handle;
+    return {};
+  }
   // The identity of a started process while it runs; nullopt when the handle is unknown,
   // the process ended or the host cannot tell.
   virtual std::optional<ProcessIdentity> processIdentity(ProcessHandle handle) {
@@ -78,14 +101,14 @@ class Platform {
   }
   // The identity of the manager itself.
   virtual std::optional<ProcessIdentity> ownIdentity() { return std::nullopt; }
-  // True while a process with exactly this identity runs.
+  // True while the process this identity names (sameProcess) runs.
   virtual bool isRunning(const ProcessIdentity& identity) {
     (void)identity;
     return false;
   }
   // Ends, with what it started, each process an earlier run of the manager left running,
-  // but only one whose number, start time and program all still match; waits briefly for
-  // them to be gone. Returns how many were ended.
+  // but only one whose number and start time still match (sameProcess), whatever program
+  // it runs now; waits briefly for them to be gone. Returns how many were ended.
   virtual std::size_t endLeftovers(const std::vector<ProcessIdentity>& leftovers) {
     (void)leftovers;
     return 0;

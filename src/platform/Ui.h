@@ -17,6 +17,10 @@ enum class ModalResult { None, OK, Cancel, Yes, No };
 
 struct MonitorInfo {
   int left = 0, top = 0, width = 0, height = 0;
+  // What the system says of the physical monitor, each empty where it says nothing: the
+  // connector or output ("DP-1", "\\.\DISPLAY2"), and maker, model and serial from the
+  // monitor's own description (EDID).
+  std::string name{}, manufacturer{}, model{}, serialNumber{};
 };
 
 // The box around all monitors.

@@ -149,7 +149,8 @@ void recordRunState(Platform& platform, const std::string& dataFolder,
 std::size_t endLeftoverProcesses(Platform& platform, const std::string& dataFolder) {
   RunState state;
   if (!readRunState(dataFolder, state)) return 0;
-  if (state.manager && state.manager != platform.ownIdentity() &&
+  const std::optional<ProcessIdentity> self = platform.ownIdentity();
+  if (state.manager && !(self && sameProcess(*state.manager, *self)) &&
       platform.isRunning(*state.manager))
     return 0;
   const std::size_t ended = state.processes.empty() ? 0 : platform.endLeftovers(state.processes);

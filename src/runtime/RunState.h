@@ -32,9 +32,9 @@ void removeRunState(const std::string& dataFolder);
 // A failure to write is passed over: the panel runs either way.
 void recordRunState(Platform& platform, const std::string& dataFolder,
                     const std::vector<ProcessHandle>& processList);
-// Ends the processes the file names whose number, start time and program still match,
-// then removes the file. Left alone while the manager that wrote it still runs (a second
-// manager on the same data folder). Returns how many were ended.
+// Ends the processes the file names whose number and start time still match (the program
+// may have replaced itself since), then removes the file. Left alone while the manager that wrote
+// it still runs (a second manager on the same data folder). Returns how many were ended.
 std::size_t endLeftoverProcesses(Platform& platform, const std::string& dataFolder);
 
 }  // namespace vantrel

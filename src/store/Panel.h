@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Ui.h"
+
 namespace vantrel {
 
 // Monitor count and the dimensions of monitors 0 to 3.
@@ -21,6 +23,12 @@ struct PanelState {
   bool ShowBezels = true;
   bool EnableLighting = false;
   MonitorTable Monitors{1, {}, {}};
+  // Every monitor of the last layout save with what the system said of it, numbered as the
+  // panel's files number them; empty for a panel saved without (handled as before).
+  std::vector<MonitorInfo> Screens;
+  // Where a Start puts the instruments of a monitor of Screens that is missing: another
+  // monitor of Screens, or -1: they are not started.
+  std::int32_t FallbackMonitor = 0;
 };
 
 // One row of lvInstruments: check box, caption and six columns, in the order the list

@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "store/IniFile.h"
 #include "store/InstrumentFile.h"
+#include "store/PanelMonitors.h"
 
 namespace vantrel {
 
@@ -105,6 +106,8 @@ void ReadPanelFile(const std::string& iniPath, const std::string& name, std::str
   state.ShowBezels = ini.readBool(section, "ShowBezels", true);
   state.EnableLighting = ini.readBool(section, "EnableLighting", false);
   state.ShowBackground = ini.readBool(section, "ShowBackground", true);
+  state.Screens = readMonitorIdentities(ini);
+  state.FallbackMonitor = readFallbackMonitor(ini);
 }
 
 void copyPanelFiles(const std::string& iniPath, const std::string& source,

@@ -10,6 +10,7 @@
 #include "store/ColorText.h"
 #include "store/IniFile.h"
 #include "store/PanelFolder.h"
+#include "store/PanelMonitors.h"
 
 namespace vantrel {
 
@@ -123,6 +124,7 @@ void LoadPanelSetup(TfrmPanel& f, const std::string& iniPath, const std::string&
   f.sBGColor.Color = static_cast<std::uint32_t>(panel.readInteger(kConfig, "PanelBGColor", 0));
   f.cbBezels.Checked = panel.readBool(kConfig, "ShowBezels", true);
   f.cbLighting.Checked = panel.readBool(kConfig, "EnableLighting", false);
+  f.selectFallbackMonitor(readFallbackMonitor(panel));
 
   const IniFile bg(backgroundFilePath(iniPath, name), FlagStyle::OneZero);
   f.selectType(bg.readInteger(kSettings, "Type", 0));
@@ -180,14 +182,12 @@ void WritePanelFiles(TfrmPanel& f, const std::string& iniPath, const std::string
   panel.writeString(kConfig, "PanelMonitor",
                     mode == TfrmPanel::stOneMonitor ? std::to_string(f.cbMonitor.ItemIndex) : "0");
   const auto monitors = ui.monitors();
-  panel.writeInteger(kConfig, "No_of_Screens", static_cast<std::int32_t>(monitors.size()));
-  for (std::size_t i = 0; i < monitors.size(); ++i) {
-    const std::string key = "Screen_" + std::to_string(i);
-    panel.writeInteger(kConfig, key + "_Height", monitors[i].height);
-    panel.writeInteger(kConfig, key + "_Width", monitors[i].width);
-  }
+  writeMonitorSizes(panel, monitors);
   panel.writeBool(kConfig, "ShowBezels", f.cbBezels.Checked);
   panel.writeBool(kConfig, "EnableLighting", f.cbLighting.Checked);
+  // What lets a Start find these monitors again after the system renumbers them.
+  writeMonitorIdentities(panel, monitors);
+  panel.writeInteger(kConfig, "FallbackMonitor", f.fallbackMonitor());
   panel.commit();
 
   IniEdit bg(backgroundFilePath(iniPath, name), FlagStyle::OneZero);

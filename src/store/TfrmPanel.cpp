@@ -81,6 +81,10 @@ TfrmPanel::TfrmPanel(Ui& ui, ColorChooser& colorDialog) : ui_(ui), colorDialog_(
   showTopLeft(false);
   btnOK = named<TButton>("btnOK", "OK");
   btnCancel = named<TButton>("btnCancel", "Cancel");
+  lFallbackMonitor = named<TLabel>("lFallbackMonitor", "Instruments of a missing monitor");
+  cbFallbackMonitor = named<TComboBox>("cbFallbackMonitor", "Instruments of a missing monitor");
+  cbFallbackMonitor.Items = {"Do not start them", "1"};
+  cbFallbackMonitor.ItemIndex = 1;
 }
 
 bool TfrmPanel::imageSized() const { return type() == btImage && !cbImageSize.Checked; }
@@ -227,6 +231,15 @@ void TfrmPanel::fillMonitorList(int monitorCount) {
   cbMonitor.Items.clear();
   for (int i = 1; i <= monitorCount; ++i) cbMonitor.Items.push_back(std::to_string(i));
   cbMonitor.ItemIndex = cbMonitor.Items.empty() ? -1 : 0;
+  cbFallbackMonitor.Items = {"Do not start them"};
+  for (int i = 1; i <= std::max(monitorCount, 1); ++i)
+    cbFallbackMonitor.Items.push_back(std::to_string(i));
+  cbFallbackMonitor.ItemIndex = 1;
+}
+
+void TfrmPanel::selectFallbackMonitor(int index) {
+  const int count = static_cast<int>(cbFallbackMonitor.Items.size());
+  cbFallbackMonitor.ItemIndex = index + 1 >= 0 && index + 1 < count ? index + 1 : 1;
 }
 
 }  // namespace vantrel

@@ -54,6 +54,10 @@ class TfrmPanel : public TForm {
   TEdit edLeft;
   TButton btnOK;
   TButton btnCancel;
+  // Where the instruments of a monitor that is missing at a Start go: "Do not start them",
+  // then "1" .. the monitor count.
+  TLabel lFallbackMonitor;
+  TComboBox cbFallbackMonitor;
 
   // The control that takes the focus when the dialog opens; empty for the default.
   std::string ActiveControl;
@@ -83,6 +87,12 @@ class TfrmPanel : public TForm {
   void selectMonitor(int index);
   // Entries "1" .. monitorCount, the first selected.
   void fillMonitorList(int monitorCount);
+
+  // The fallback monitor's index, or -1 for "Do not start them".
+  int fallbackMonitor() const { return cbFallbackMonitor.ItemIndex - 1; }
+  // Selects the entry of index (-1: "Do not start them"); one that denotes no entry
+  // selects monitor "1".
+  void selectFallbackMonitor(int index);
 
   int type() const { return rgType.ItemIndex; }
   int sizeType() const { return rgSizeType.ItemIndex; }

@@ -69,6 +69,24 @@ TEST_F(SettingsFile, OddStoredValues) {
   EXPECT_EQ(readLastPanel(file), "My Panel");
 }
 
+TEST_F(SettingsFile, TheWatchdogRestartsInstrumentsAndNotApplicationsUnlessTold) {
+  const struct {
+    const char* keys;
+    bool instruments, applications;
+  } cases[] = {
+      {"", true, false},
+      {"RestartCrashedInstruments=no\r\n", false, false},
+      {"RestartCrashedInstruments=No\r\nRestartCrashedApplications=yes\r\n", false, true},
+      {"restartcrashedapplications=yes\r\n", true, true},
+  };
+  for (const auto& c : cases) {
+    dir.write("vantrel.ini", std::string("[Config]\r\n") + c.keys);
+    const Settings s = readSettings(file, appPath);
+    EXPECT_EQ(s.RestartCrashedInstruments, c.instruments) << c.keys;
+    EXPECT_EQ(s.RestartCrashedApplications, c.applications) << c.keys;
+  }
+}
+
 TEST_F(SettingsFile, PopOutNeedsExactYesAndPopwarden) {
   struct Case {
     const char* stored;  // nullptr: key missing

@@ -153,6 +153,22 @@ TEST(PanelSetupView, ClicksReachTheHandlersAndTheViewFollows) {
   EXPECT_EQ(f.model.edPixels.Value, 7);
 }
 
+TEST(PanelSetupView, TheFallbackMonitorIsChosenInTheGeneralSettings) {
+  ViewFixture f;
+  f.model.selectFallbackMonitor(1);
+  f.view->refresh();
+  f.view->show();
+  auto* box = f.find<QComboBox>("cbFallbackMonitor");
+  ASSERT_EQ(box->count(), 3);
+  EXPECT_EQ(box->itemText(0), "Do not start them");
+  EXPECT_EQ(box->currentText(), "2");
+  EXPECT_TRUE(f.visible("cbFallbackMonitor") && f.visible("lFallbackMonitor"));
+  box->setCurrentIndex(0);
+  emit box->activated(0);
+  EXPECT_EQ(f.model.fallbackMonitor(), -1);
+  f.screenshot("panelsetup-fallback.png");
+}
+
 TEST(PanelSetupView, OkAndCancelSetTheModalResult) {
   for (const auto& [button, result] :
        {std::pair{"btnOK", ModalResult::OK}, std::pair{"btnCancel", ModalResult::Cancel}}) {

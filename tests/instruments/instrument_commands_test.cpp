@@ -366,6 +366,15 @@ struct SendToFixture : InstrumentsFixture {
   }
 };
 
+// What Send To adds to the panel file: the monitors it counted, as the system has them now.
+const char* const kSendToTable =
+    "No_of_Screens=2\r\nScreen_0_Height=1080\r\nScreen_0_Width=1920\r\n"
+    "Screen_1_Height=1024\r\nScreen_1_Width=1280\r\n"
+    "Screen_0_Left=0\r\nScreen_0_Top=0\r\nScreen_0_Name=\r\nScreen_0_Manufacturer=\r\n"
+    "Screen_0_Model=\r\nScreen_0_Serial=\r\n"
+    "Screen_1_Left=-1280\r\nScreen_1_Top=-200\r\nScreen_1_Name=\r\nScreen_1_Manufacturer=\r\n"
+    "Screen_1_Model=\r\nScreen_1_Serial=\r\nScreen_Identities=2\r\n";
+
 TEST(SendTo, OneMonitorCheckOverThePlacementFiles) {
   const struct {
     std::string what;
@@ -412,7 +421,8 @@ TEST(SendTo, WritesTheChosenMonitorEverywhereAndItsRectangleToTheBackground) {
   f.file("notes.txt", "left alone");
   f.chooseEntry(1);
   f.m->execute("aSendToMonitor");
-  EXPECT_EQ(f.read("Cessna.ini"), "[Config]\r\nPanelName=Cessna\r\nPanelMonitor=1\r\n");
+  EXPECT_EQ(f.read("Cessna.ini"),
+            std::string("[Config]\r\nPanelName=Cessna\r\nPanelMonitor=1\r\n") + kSendToTable);
   EXPECT_EQ(f.read("Scrimlay.ini"),
             "[Settings]\r\nMonitor=1\r\nHeight=1024\r\nWidth=1280\r\nSizeType=1\r\n"
             "[Position]\r\nTop=-200\r\nLeft=-1280\r\n");
@@ -449,7 +459,7 @@ TEST(SendTo, OnlyThePanelFileGetsPanelMonitor) {
   f.file("Cessna.ini", "[Config]\r\nPanelMonitor=1\r\n");
   f.chooseEntry(0);
   f.m->execute("aSendToMonitor");
-  EXPECT_EQ(f.read("Cessna.ini"), "[Config]\r\nPanelMonitor=0\r\n");
+  EXPECT_EQ(f.read("Cessna.ini"), std::string("[Config]\r\nPanelMonitor=0\r\n") + kSendToTable);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(f.folder()))
     names.push_back(e.path().filename().string());

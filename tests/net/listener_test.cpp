@@ -208,7 +208,7 @@ TEST(ListenerAtStartUp, AFailedJoinShowsNoBoxButTheStatusLineNamesThePort) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(f.platform.multicastOpens.size(), 1u);
   EXPECT_TRUE(f.running()) << "the automatic start still runs";
-  EXPECT_EQ(f.m.sbMain[0].Text, "Not listening on port 48007");
+  EXPECT_EQ(f.m.sbMain[1].Text, "Not listening on port 48007");
   EXPECT_NE(err.find("cannot listen on UDP port 48007 (group 224.11.5.62): the port is in use"),
             std::string::npos)
       << err;

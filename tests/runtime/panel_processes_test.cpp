@@ -195,11 +195,10 @@ TEST(PanelProcesses, AKilledManagersInstrumentsRunOnUntilTheNextStartEndsThem) {
     EXPECT_EQ(id.program, program);
     EXPECT_TRUE(p.platform.isRunning(id)) << id.pid << " ended with the manager";
   }
-  // Entries that name the stranger's number but not the stranger.
+  // An entry that names the stranger's number but not the stranger.
   const ProcessIdentity real = *p.platform.processIdentity(stranger);
   RunState forged = left;
   forged.processes.push_back({real.pid, real.startTime + "1", real.program});
-  forged.processes.push_back({real.pid, real.startTime, "/usr/bin/other"});
   writeRunState(p.m->IniPath, forged);
 
   p.m->aStartPanelExecute();

@@ -104,7 +104,8 @@ TEST(RunState, NextStartEndsTheLeftoversFirstAndOnlyThoseThatStillMatch) {
   Loaded f;
   const ProcessIdentity still{501, "boot:old1", "/x/P@ASI.exe"};
   const ProcessIdentity reused{502, "boot:new", "/x/P@ALT.exe"};  // number taken again
-  const ProcessIdentity otherProgram{503, "boot:old3", "/usr/bin/editor"};
+  // The same process, which has replaced itself with another program since (a script).
+  const ProcessIdentity otherProgram{503, "boot:old3", "/usr/bin/python3"};
   f.platform.foreign = {still, reused, otherProgram};
   RunState old;
   old.manager = ProcessIdentity{9, "boot:gone", "/opt/vantrel/vantrel"};  // killed
@@ -117,7 +118,7 @@ TEST(RunState, NextStartEndsTheLeftoversFirstAndOnlyThoseThatStillMatch) {
   ASSERT_NE(ended, log.end());
   EXPECT_LT(static_cast<std::size_t>(ended - log.begin()), f.firstStart())
       << "before anything new starts";
-  EXPECT_EQ(f.platform.foreign, (std::vector<ProcessIdentity>{reused, otherProgram}));
+  EXPECT_EQ(f.platform.foreign, (std::vector<ProcessIdentity>{reused}));
   EXPECT_EQ(f.state().processes.size(), 3u) << "only the new processes are on record";
   f.m.aStopPanelExecute();
 }

@@ -20,7 +20,9 @@ namespace vantrel::test {
 namespace {
 
 // Two monitors: the main one, and one to its left with negative coordinates.
-const std::vector<MonitorInfo> kTwoMonitors = {{0, 0, 1920, 1080}, {-1280, 0, 1280, 1024}};
+const std::vector<MonitorInfo> kTwoMonitors = {
+    {0, 0, 1920, 1080, "DP-1", "Acme", "View 24", "SN 001"},
+    {-1280, 0, 1280, 1024, "HDMI-A-1", "", "", ""}};
 
 struct SetupFixture {
   TempDir home;  // the data folder
@@ -268,7 +270,21 @@ std::string expectedPanelFile(const ModeCase& c) {
          "Screen_1_Height=1024\r\n"
          "Screen_1_Width=1280\r\n"
          "ShowBezels=0\r\n"
-         "EnableLighting=1\r\n";
+         "EnableLighting=1\r\n"
+         "Screen_0_Left=0\r\n"
+         "Screen_0_Top=0\r\n"
+         "Screen_0_Name=DP-1\r\n"
+         "Screen_0_Manufacturer=Acme\r\n"
+         "Screen_0_Model=View 24\r\n"
+         "Screen_0_Serial=SN 001\r\n"
+         "Screen_1_Left=-1280\r\n"
+         "Screen_1_Top=0\r\n"
+         "Screen_1_Name=HDMI-A-1\r\n"
+         "Screen_1_Manufacturer=\r\n"
+         "Screen_1_Model=\r\n"
+         "Screen_1_Serial=\r\n"
+         "Screen_Identities=2\r\n"
+         "FallbackMonitor=0\r\n";
 }
 
 std::string expectedBackgroundFile(const ModeCase& c) {
@@ -375,6 +391,17 @@ void writeKeyByKey(const TfrmPanel& d, const std::string& iniPath, const std::st
   }
   panel.writeBool("Config", "ShowBezels", d.cbBezels.Checked);
   panel.writeBool("Config", "EnableLighting", d.cbLighting.Checked);
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const std::string key = "Screen_" + std::to_string(i);
+    panel.writeInteger("Config", key + "_Left", monitors[i].left);
+    panel.writeInteger("Config", key + "_Top", monitors[i].top);
+    panel.writeString("Config", key + "_Name", monitors[i].name);
+    panel.writeString("Config", key + "_Manufacturer", monitors[i].manufacturer);
+    panel.writeString("Config", key + "_Model", monitors[i].model);
+    panel.writeString("Config", key + "_Serial", monitors[i].serialNumber);
+  }
+  panel.writeInteger("Config", "Screen_Identities", static_cast<std::int32_t>(monitors.size()));
+  panel.writeInteger("Config", "FallbackMonitor", d.fallbackMonitor());
   IniFile bg(backgroundFilePath(iniPath, name), FlagStyle::OneZero);
   bg.writeInteger("Settings", "Type", d.type());
   bg.writeString("Settings", "ImageFileName", "");

@@ -49,9 +49,29 @@ bool FakePlatform::terminateProcess(ProcessHandle handle, std::uint32_t exitCode
   for (auto& p : processes)
     if (p.handle == handle && p.running) {
       p.running = false;
+      p.exit = {ProcessExit::Kind::Exited, 0, "exit status 0"};
       return true;
     }
   return false;
+}
+
+ProcessExit FakePlatform::processExit(ProcessHandle handle) {
+  for (const auto& p : processes)
+    if (p.handle == handle && !p.closed)
+      return p.running ? ProcessExit{ProcessExit::Kind::Running, 0, ""} : p.exit;
+  return {};
+}
+
+void FakePlatform::endProcess(ProcessHandle handle, ProcessExit::Kind kind, std::int64_t code) {
+  log.push_back(std::string(kind == ProcessExit::Kind::Crashed ? "crash " : "exit ") +
+                std::to_string(handle));
+  for (auto& p : processes)
+    if (p.handle == handle && p.running) {
+      p.running = false;
+      p.exit = {
+          kind, code,
+          (kind == ProcessExit::Kind::Crashed ? "signal " : "exit status ") + std::to_string(code)};
+    }
 }
 
 void FakePlatform::closeProcess(ProcessHandle handle) {
@@ -68,11 +88,11 @@ std::optional<ProcessIdentity> FakePlatform::processIdentity(ProcessHandle handl
 }
 
 bool FakePlatform::isRunning(const ProcessIdentity& identity) {
-  if (identity == self) return true;
+  if (sameProcess(identity, self)) return true;
   for (const auto& f : foreign)
-    if (f == identity) return true;
+    if (sameProcess(f, identity)) return true;
   for (const auto& p : processes)
-    if (processIdentity(p.handle) == identity) return true;
+    if (auto id = processIdentity(p.handle); id && sameProcess(*id, identity)) return true;
   return false;
 }
 
@@ -81,7 +101,7 @@ std::size_t FakePlatform::endLeftovers(const std::vector<ProcessIdentity>& lefto
   std::size_t ended = 0;
   for (const auto& id : leftovers)
     for (auto it = foreign.begin(); it != foreign.end(); ++it)
-      if (*it == id) {
+      if (sameProcess(*it, id)) {
         foreign.erase(it);
         ++ended;
         break;

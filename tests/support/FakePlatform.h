@@ -23,6 +23,7 @@ class FakePlatform : public Platform {
     std::string commandLine;
     bool running = true;
     bool closed = false;
+    ProcessExit exit;  // how it ended, once it is not running
   };
 
   std::map<std::string, std::string> env;
@@ -60,6 +61,10 @@ class FakePlatform : public Platform {
   std::int64_t nowMs() override { return clock; }
   ProcessHandle createProcess(const std::string& commandLine) override;
   bool terminateProcess(ProcessHandle handle, std::uint32_t exitCode) override;
+  ProcessExit processExit(ProcessHandle handle) override;
+  // Ends a running process by itself: a crash or an exit with code. Logs "crash <handle>"
+  // or "exit <handle>".
+  void endProcess(ProcessHandle handle, ProcessExit::Kind kind, std::int64_t code);
   void closeProcess(ProcessHandle handle) override;
   // A running process's identity: its handle as number, "boot:<handle>", its program.
   std::optional<ProcessIdentity> processIdentity(ProcessHandle handle) override;

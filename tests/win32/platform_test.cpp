@@ -113,13 +113,44 @@ TEST(Win32Process, LeftoversAreEndedOnlyWhenTheirIdentityStillMatches) {
   ASSERT_TRUE(id.has_value());
   platform.closeProcess(h);  // as a killed manager would have
 
+  // The same number with another start time is another process; the program a process
+  // runs decides nothing (a launcher may have replaced itself).
   ProcessIdentity stranger = *id;
-  stranger.program = "C:\\windows\\notepad.exe";
+  stranger.startTime += "1";
   EXPECT_EQ(platform.endLeftovers({stranger}), 0u);
+  ProcessIdentity renamed = *id;
+  renamed.program = "C:\\windows\\notepad.exe";
+  EXPECT_TRUE(platform.isRunning(renamed));
   EXPECT_TRUE(platform.isRunning(*id));
   EXPECT_EQ(platform.endLeftovers({*id}), 1u);
   EXPECT_FALSE(platform.isRunning(*id));
   EXPECT_EQ(platform.endLeftovers({*id}), 0u) << "ended already";
+}
+
+TEST(Win32Process, AnExceptionCodeIsACrashAndAnEndWithStatusZeroIsNot) {
+  Win32Platform platform;
+  const std::string program = helper(platform, "idle_instrument");
+  const struct {
+    std::uint32_t code;
+    ProcessExit::Kind kind;
+  } cases[] = {{0, ProcessExit::Kind::Exited},
+               {3, ProcessExit::Kind::Exited},
+               {0xC0000005u, ProcessExit::Kind::Crashed},
+               {0xC000013Au, ProcessExit::Kind::Exited}};  // Ctrl+C: asked to end
+  for (const auto& c : cases) {
+    const ProcessHandle h = platform.createProcess("\"" + program + "\"");
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(platform.processExit(h).kind, ProcessExit::Kind::Running);
+    // Ended from outside with the code a crash or an exit would leave.
+    EXPECT_TRUE(platform.terminateProcess(h, c.code));
+    ASSERT_TRUE(
+        waitUntil([&] { return platform.processExit(h).kind != ProcessExit::Kind::Running; }));
+    const ProcessExit exit = platform.processExit(h);
+    EXPECT_EQ(exit.kind, c.kind) << std::hex << c.code << " " << exit.description;
+    EXPECT_EQ(exit.code, static_cast<std::int64_t>(c.code));
+    platform.closeProcess(h);
+    EXPECT_EQ(platform.processExit(h).kind, ProcessExit::Kind::Unknown);
+  }
 }
 
 struct CaptionCase {

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -170,7 +171,8 @@ const std::string& bootId() {
 }
 
 // Number, start time (boot and clock ticks since it) and program of a running process, as
-// /proc shows them; nullopt when it is gone or has ended.
+// /proc shows them; nullopt when it is gone or has ended. The program is left empty where
+// /proc does not show it (a program that took other rights): it names nothing.
 std::optional<ProcessIdentity> identityOf(pid_t pid) {
   const std::string base = "/proc/" + std::to_string(pid);
   const auto stat = readSmallFile(base + "/stat");
@@ -192,8 +194,7 @@ std::optional<ProcessIdentity> identityOf(pid_t pid) {
   if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X") return std::nullopt;
   char exe[PATH_MAX];
   const ssize_t n = readlink((base + "/exe").c_str(), exe, sizeof exe - 1);
-  if (n <= 0) return std::nullopt;
-  std::string program(exe, static_cast<std::size_t>(n));
+  std::string program(exe, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
   // A program replaced on disk while it runs is still the same program.
   const std::string deleted = " (deleted)";
   if (program.size() > deleted.size() &&
@@ -556,10 +557,40 @@ std::optional<ProcessIdentity> PosixPlatform::processIdentity(ProcessHandle hand
 
 std::optional<ProcessIdentity> PosixPlatform::ownIdentity() { return identityOf(getpid()); }
 
+ProcessExit PosixPlatform::processExit(ProcessHandle handle) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = children_.find(handle);
+  if (it == children_.end()) return {};
+  const Child& child = it->second;
+  siginfo_t info;
+  // Looked at, not reaped: the child keeps its number until its handle is let go of.
+  if (!waitChild(child.pid, child.pidfd, info, WEXITED | WNOHANG | WNOWAIT)) return {};
+  ProcessExit out;
+  if (info.si_pid != child.pid) {
+    out.kind = ProcessExit::Kind::Running;
+    return out;
+  }
+  out.code = info.si_status;
+  if (info.si_code == CLD_EXITED) {
+    out.kind = ProcessExit::Kind::Exited;
+    out.description = "exit status " + std::to_string(info.si_status);
+    return out;
+  }
+  const int sig = info.si_status;
+  const char* name = sigabbrev_np(sig);
+  out.description =
+      "signal " + std::to_string(sig) + (name != nullptr ? " (SIG" + std::string(name) + ")" : "");
+  // The manager's own Stop, and the requests to end a program (a user's kill, a logout),
+  // are no crash.
+  const bool asked = child.killed || sig == SIGTERM || sig == SIGINT || sig == SIGHUP;
+  out.kind = asked ? ProcessExit::Kind::Exited : ProcessExit::Kind::Crashed;
+  return out;
+}
+
 bool PosixPlatform::isRunning(const ProcessIdentity& identity) {
   if (identity.pid <= 0 || identity.pid > INT32_MAX) return false;
   const auto now = identityOf(static_cast<pid_t>(identity.pid));
-  return now && *now == identity;
+  return now && sameProcess(*now, identity);
 }
 
 std::size_t PosixPlatform::endLeftovers(const std::vector<ProcessIdentity>& leftovers) {
@@ -573,7 +604,7 @@ std::size_t PosixPlatform::endLeftovers(const std::vector<ProcessIdentity>& left
     if (pidfd < 0) continue;
     const auto now = identityOf(pid);
     pollfd p{pidfd, POLLIN, 0};
-    if (!now || *now != id || poll(&p, 1, 0) != 0) {
+    if (!now || !sameProcess(*now, id) || poll(&p, 1, 0) != 0) {
       close(pidfd);
       continue;
     }

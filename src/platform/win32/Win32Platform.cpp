@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/win32/Wide.h"
@@ -67,8 +68,8 @@ std::optional<ProcessIdentity> identityOf(HANDLE process) {
   if (!stillRunning(process)) return std::nullopt;
   FILETIME created{}, exited{}, kernel{}, user{};
   if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return std::nullopt;
+  // The image is for the reader only; number and creation time name the process.
   const std::string program = imagePath(process);
-  if (program.empty()) return std::nullopt;
   ProcessIdentity id;
   id.pid = static_cast<std::int64_t>(GetProcessId(process));
   id.startTime = std::to_string((static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
@@ -160,6 +161,31 @@ void Win32Platform::closeProcess(ProcessHandle handle) {
   children_.erase(it);
 }
 
+ProcessExit Win32Platform::processExit(ProcessHandle handle) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = children_.find(handle);
+  if (it == children_.end()) return {};
+  const HANDLE process = static_cast<HANDLE>(it->second);
+  ProcessExit out;
+  if (stillRunning(process)) {
+    out.kind = ProcessExit::Kind::Running;
+    return out;
+  }
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process, &code)) return {};
+  out.code = code;
+  // An exception code has the error severity in its top bits; Ctrl+C's code is a request
+  // to end, and the manager's own Stop ends with 0.
+  constexpr DWORD kControlCExit = 0xC000013Au;
+  const bool fault = (code & 0xC0000000u) == 0xC0000000u && code != kControlCExit;
+  char text[32];
+  std::snprintf(text, sizeof text, fault ? "exception 0x%08lX" : "exit status %lu",
+                static_cast<unsigned long>(code));
+  out.description = text;
+  out.kind = fault ? ProcessExit::Kind::Crashed : ProcessExit::Kind::Exited;
+  return out;
+}
+
 std::optional<ProcessIdentity> Win32Platform::processIdentity(ProcessHandle handle) {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto it = children_.find(handle);
@@ -178,7 +204,7 @@ bool Win32Platform::isRunning(const ProcessIdentity& identity) {
   if (process == nullptr) return false;
   const auto now = identityOf(process);
   CloseHandle(process);
-  return now && *now == identity;
+  return now && sameProcess(*now, identity);
 }
 
 std::size_t Win32Platform::endLeftovers(const std::vector<ProcessIdentity>& leftovers) {
@@ -192,7 +218,7 @@ std::size_t Win32Platform::endLeftovers(const std::vector<ProcessIdentity>& left
                     static_cast<DWORD>(id.pid));
     if (process == nullptr) continue;
     const auto now = identityOf(process);
-    if (!now || *now != id || !TerminateProcess(process, 0)) {
+    if (!now || !sameProcess(*now, id) || !TerminateProcess(process, 0)) {
       CloseHandle(process);
       continue;
     }

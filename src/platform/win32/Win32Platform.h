@@ -35,6 +35,7 @@ class Win32Platform : public Platform {
   ProcessHandle createProcess(const std::string& commandLine) override;
   bool terminateProcess(ProcessHandle handle, std::uint32_t exitCode) override;
   void closeProcess(ProcessHandle handle) override;
+  ProcessExit processExit(ProcessHandle handle) override;
   std::optional<ProcessIdentity> processIdentity(ProcessHandle handle) override;
   std::optional<ProcessIdentity> ownIdentity() override;
   bool isRunning(const ProcessIdentity& identity) override;
