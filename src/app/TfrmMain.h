@@ -226,16 +226,16 @@ class TfrmMain : public TForm {
   RunCount RunningInstruments() const;
   // Whether nobody may be looking at the window: locked, or started from the command line.
   bool Unattended() const;
-
- private:
-  void buildActions();
-  // Puts the running / expected count into the status line.
-  void UpdateRunStatus();
   // The second status panel says one thing: that the listener is not listening (panel
   // switching is off) before the running panel's news (a restart, a program given up, a
   // stranded instrument), before the state of the simulator link.
   std::string ListenerNote, PanelNote, LinkNote;
   void ShowNotes();
+
+ private:
+  void buildActions();
+  // Puts the running / expected count into the status line.
+  void UpdateRunStatus();
 };
 
 }  // namespace vantrel
