@@ -13,6 +13,8 @@ packages=(
   libxcb1-dev fonts-dejavu-core
   xvfb xauth imagemagick
   iproute2 util-linux procps dbus-daemon strace
+  # The remote page: its HTTP and JSON libraries; its tests drive it from Python and Chromium.
+  libcpp-httplib-dev nlohmann-json3-dev python3 chromium chromium-driver
 )
 [ $# -gt 0 ] && packages=("$@")
 

@@ -4,6 +4,7 @@
 #include "net/TfrmSetPort.h"
 #include "platform/Paths.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Sockets.h"
 #include "store/InstrumentFile.h"
 #include "store/PanelFolder.h"
 
@@ -89,6 +90,7 @@ class MainWindowTarget : public CommandTarget {
 }  // namespace
 
 void TfrmMain::StartListener() {
+  Listener.setComputerName(hostName());
   Listener.start(
       settings.MulticastGroup, settings.ListenPort,
       [this](const std::vector<CommandItem>& items) { HandleDatagram(items); },
@@ -100,9 +102,13 @@ void TfrmMain::StartListener() {
         Prompts.setUnattended(true);
         if (ClosePrompts) ClosePrompts();
       });
+  StartRemote();
 }
 
-void TfrmMain::StopListener() { Listener.stop(); }
+void TfrmMain::StopListener() {
+  StopRemote();
+  Listener.stop();
+}
 
 void TfrmMain::HandleDatagram(const std::vector<CommandItem>& items) {
   // Read for every datagram: the Network Config dialog may have changed them.

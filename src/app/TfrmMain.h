@@ -16,6 +16,8 @@
 #include "platform/Platform.h"
 #include "platform/PromptGate.h"
 #include "platform/Ui.h"
+#include "remote/RemoteService.h"
+#include "remote/TfrmRemote.h"
 #include "runtime/CommandLines.h"
 #include "runtime/SystemCritical.h"
 #include "store/Panel.h"
@@ -33,6 +35,16 @@ struct RibbonTab {
   std::string Caption;
   std::vector<RibbonGroup> Groups;
 };
+
+// The instruments of the running panel: how many were started and still run.
+struct InstrumentCount {
+  int Running = 0;
+  int Expected = 0;
+};
+
+// The settings file's section "Remote" (RemoteCommands.cpp).
+RemoteSettings readRemoteSettings(const std::string& settingsPath);
+void writeRemoteSettings(const std::string& settingsPath, const RemoteSettings& settings);
 
 struct StatusPanel {
   int Width = 0;
@@ -187,6 +199,20 @@ class TfrmMain : public TForm {
   MulticastListener Listener{platform, ui};
   // Commands under way (runCommand); datagrams wait while one is.
   int CommandDepth = 0;
+
+  // --- remote page and cockpit roster (RemoteCommands.cpp) -----------------------------
+  // Starts them when section "Remote" has "Enabled"; a problem is kept for the dialog.
+  void StartRemote();
+  void StartRemoteService();
+  void StopRemote();
+  void aRemoteExecute();
+  InstrumentCount CountInstruments();
+  // "Auto": the address the panels use when it is this computer's, else its first one.
+  std::string RemoteAddress(const std::string& wanted);
+  RemoteSettings Remote;
+  std::string RemotePage;     // the page's address while it is served
+  std::string RemoteProblem;  // why the page or the roster is not running as asked
+  RemoteService RemoteServiceInstance{platform, ui};
 
  private:
   void buildActions();
