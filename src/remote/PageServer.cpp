@@ -406,6 +406,18 @@ std::string PageServer::start(const PageConfig& config) {
   svr.set_write_timeout(5, 0);
   svr.set_keep_alive_timeout(5);
   svr.set_keep_alive_max_count(100);
+  // The library's default shares the port with any later program that asks (SO_REUSEPORT),
+  // which would then take part of the requests, PINs included: the port is this
+  // program's alone, reusable only once it is closed.
+  svr.set_socket_options([](socket_t sock) {
+    int yes = 1;
+#ifdef _WIN32
+    setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+               sizeof yes);
+#else
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+  });
   impl_->routes();
   if (config.Port < 1 || config.Port > 65535)
     return "port " + std::to_string(config.Port) + " is out of range";

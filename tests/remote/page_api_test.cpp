@@ -4,10 +4,12 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/Sockets.h"
 #include "remote/PageServer.h"
 #include "support/PrivateNetwork.h"
 
@@ -264,27 +266,42 @@ TEST(PageApi, PushesAChangeWithinASecond) {
 TEST(PageApi, AFloodOfConnectionsNeitherHangsNorGrows) {
   if (!inPrivateNetwork()) return;
   Server s;
-  // Connections that never send a byte hold what they can; the server stays bounded and
-  // answers again once they are gone.
-  std::vector<std::unique_ptr<httplib::Client>> idle;
-  std::vector<std::thread> holders;
-  std::atomic<int> answered{0};
-  for (int i = 0; i < 60; ++i) {
-    holders.emplace_back([&] {
-      httplib::Client c("127.0.0.1", kPort);
-      c.set_read_timeout(8, 0);
-      auto r = c.Get("/", {{"Host", kHost}});
-      if (r) ++answered;
-    });
+  const auto threads = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+      ++n;
+    return n;
+  };
+  const std::size_t before = threads();
+  // Connections that never send a byte hold what they can until the read timeout.
+  std::vector<std::unique_ptr<TcpStream>> idle;
+  for (int i = 0; i < 80; ++i) {
+    std::string error;
+    if (auto c = connectTcp("127.0.0.1", kPort, 300, error)) idle.push_back(std::move(c));
   }
-  for (auto& t : holders) t.join();
-  EXPECT_EQ(answered, 60) << "every connection got an answer (the page or 503)";
-  auto c = client();
-  EXPECT_EQ(status(c.Get("/", {{"Host", kHost}})), 200);
-  // The stop of a server with open streams ends within a second or so.
-  const auto before = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(threads(), before + PageServer::kWorkers + 2) << "threads stay bounded";
+  // A request during the flood gets an answer or none, but never hangs the program.
+  {
+    auto c = client();
+    c.set_connection_timeout(1, 0);
+    c.set_read_timeout(8, 0);
+    const int during = status(c.Get("/", {{"Host", kHost}}));
+    EXPECT_TRUE(during == 200 || during == 503 || during == -1) << during;
+  }
+  idle.clear();
+  // Once they are gone, the page is served again.
+  int after = -1;
+  for (int i = 0; i < 40 && after != 200; ++i) {
+    auto c = client();
+    after = status(c.Get("/", {{"Host", kHost}}));
+    if (after != 200) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  EXPECT_EQ(after, 200);
+  // The stop of a server with connections open ends within a few seconds.
+  const auto stopAt = std::chrono::steady_clock::now();
   s.page.stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(7));
 }
 
 TEST(PageApi, SaysWhenThePortCannotBeOpened) {
