@@ -134,8 +134,7 @@ void TfrmMain::aRemoteExecute() {
   writeRemoteSettings(SettingsPath(), chosen);
   StartRemote();
   if (!RemoteProblem.empty())
-    ui.messageBox(MsgType::Warning, "The page cannot be served: " + RemoteProblem,
-                  MsgButtons::OK);
+    ui.messageBox(MsgType::Warning, "The page cannot be served: " + RemoteProblem, MsgButtons::OK);
 }
 
 }  // namespace vantrel

@@ -21,14 +21,13 @@ RemoteView::RemoteView(TfrmRemote& model, QWidget* parent) : QDialog(parent), m_
   resize(m_.ClientWidth, m_.ClientHeight);
 
   auto* outer = new QVBoxLayout(this);
-  outer->addWidget(cbEnabled_ = named(new QCheckBox(q(m_.cbEnabled.Caption), this),
-                                      m_.cbEnabled.Name));
+  outer->addWidget(cbEnabled_ =
+                       named(new QCheckBox(q(m_.cbEnabled.Caption), this), m_.cbEnabled.Name));
   auto* fields = new QGridLayout;
   const TLabel* captions[] = {&m_.lPort, &m_.lAddress, &m_.lPin};
   for (int i = 0; i < 3; ++i)
-    fields->addWidget(labels_[i] = named(new QLabel(q(captions[i]->Caption), this),
-                                         captions[i]->Name),
-                      i, 0);
+    fields->addWidget(
+        labels_[i] = named(new QLabel(q(captions[i]->Caption), this), captions[i]->Name), i, 0);
   fields->addWidget(edPort_ = named(new QLineEdit(this), m_.edPort.Name), 0, 1);
   fields->addWidget(cbAddress_ = named(new QComboBox(this), m_.cbAddress.Name), 1, 1);
   edPin_ = named(new QLineEdit(this), m_.edPin.Name);
@@ -38,9 +37,8 @@ RemoteView::RemoteView(TfrmRemote& model, QWidget* parent) : QDialog(parent), m_
   big.setBold(true);
   edPin_->setFont(big);
   fields->addWidget(edPin_, 2, 1);
-  fields->addWidget(btnNewPin_ = named(new QPushButton(q(m_.btnNewPin.Caption), this),
-                                       m_.btnNewPin.Name),
-                    2, 2);
+  fields->addWidget(
+      btnNewPin_ = named(new QPushButton(q(m_.btnNewPin.Caption), this), m_.btnNewPin.Name), 2, 2);
   outer->addLayout(fields);
   outer->addWidget(lPage_ = named(new QLabel(this), m_.lPage.Name));
   lPage_->setTextInteractionFlags(Qt::TextSelectableByMouse);

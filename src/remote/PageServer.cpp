@@ -43,8 +43,7 @@ std::string randomToken() {
 bool sameSecret(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
 }
 
@@ -158,8 +157,8 @@ struct PageServer::Impl {
     std::string csrf;
     Clock::time_point created;
   };
-  std::mutex mutex;                                          // guards the two below
-  std::map<std::string, Session> sessions;                   // by cookie value
+  std::mutex mutex;                                            // guards the two below
+  std::map<std::string, Session> sessions;                     // by cookie value
   std::map<std::string, std::deque<Clock::time_point>> wrong;  // by remote address
 
   std::vector<std::string> allowedHosts() const {
@@ -265,7 +264,8 @@ struct PageServer::Impl {
         res.set_header("Retry-After", "60");
         return refuse(res, 429, "too many wrong PINs; wait a minute");
       }
-      if (pin == body.end() || !pin->is_string() || !sameSecret(pin->get<std::string>(), config.Pin)) {
+      if (pin == body.end() || !pin->is_string() ||
+          !sameSecret(pin->get<std::string>(), config.Pin)) {
         if (wrong.size() < kMaxAddresses || wrong.count(req.remote_addr))
           wrong[req.remote_addr].push_back(Clock::now());
         else
@@ -369,20 +369,17 @@ struct PageServer::Impl {
                      "'none'; base-uri 'none'");
       res.set_content(kRemotePage, "text/html; charset=utf-8");
     });
-    svr.Post("/api/pair", [this](const httplib::Request& req, httplib::Response& res) {
-      pair(req, res);
-    });
+    svr.Post("/api/pair",
+             [this](const httplib::Request& req, httplib::Response& res) { pair(req, res); });
     svr.Get("/api/state", [this](const httplib::Request& req, httplib::Response& res) {
       const auto s = session(req);
       if (!s) return refuse(res, 401, "not paired");
       reply(res, 200, state(s->csrf));
     });
-    svr.Post("/api/command", [this](const httplib::Request& req, httplib::Response& res) {
-      command(req, res);
-    });
-    svr.Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) {
-      events(req, res);
-    });
+    svr.Post("/api/command",
+             [this](const httplib::Request& req, httplib::Response& res) { command(req, res); });
+    svr.Get("/api/events",
+            [this](const httplib::Request& req, httplib::Response& res) { events(req, res); });
   }
 };
 

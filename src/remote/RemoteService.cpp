@@ -113,8 +113,8 @@ void RemoteService::run() {
     // At most a bounded number of datagrams between two looks at the clock.
     for (int i = 0; i < 64 && !stopping_; ++i) {
       bool truncated = false;
-      const SocketWait w = socket_->receive(bytes, kMaxAnnouncement + 1, i == 0 ? 100 : 0,
-                                            nullptr, nullptr, &truncated);
+      const SocketWait w = socket_->receive(bytes, kMaxAnnouncement + 1, i == 0 ? 100 : 0, nullptr,
+                                            nullptr, &truncated);
       if (w != SocketWait::Data) {
         if (w == SocketWait::Failed) platform_.sleepMs(50);
         break;

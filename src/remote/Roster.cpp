@@ -122,9 +122,8 @@ bool Roster::heard(const PcState& state, std::int64_t nowMs) {
 }
 
 bool Roster::expire(std::int64_t nowMs) {
-  return std::erase_if(peers_, [&](const auto& p) {
-           return nowMs - p.second.lastMs > kDropAfterMs;
-         }) > 0;
+  return std::erase_if(peers_,
+                       [&](const auto& p) { return nowMs - p.second.lastMs > kDropAfterMs; }) > 0;
 }
 
 std::vector<PcState> Roster::peers() const {

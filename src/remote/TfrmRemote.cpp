@@ -93,8 +93,8 @@ void TfrmRemote::setEnabled(bool checked) {
 
 void TfrmRemote::cbEnabledClick() {
   const bool on = cbEnabled.Checked;
-  for (TControl* c : std::initializer_list<TControl*>{&lPort, &edPort, &lAddress, &cbAddress,
-                                                      &lPin, &edPin, &btnNewPin})
+  for (TControl* c : std::initializer_list<TControl*>{&lPort, &edPort, &lAddress, &cbAddress, &lPin,
+                                                      &edPin, &btnNewPin})
     c->Enabled = on;
   if (on && edPin.Text.empty()) edPin.Text = newPin();
 }

@@ -90,9 +90,9 @@ TEST(PageApi, PairsAndRefusesEveryCallWithoutItsCredentials) {
   EXPECT_LT(page->body.size(), 100u * 1024);
   EXPECT_NE(page->body.find("/api/events"), std::string::npos);
   EXPECT_EQ(page->body.find("http://"), std::string::npos) << "nothing from outside";
-  EXPECT_EQ(status(c.Post("/api/pair", {{"Host", kHost}}, R"({"pin":"000000"})",
-                          "application/json")),
-            403);
+  EXPECT_EQ(
+      status(c.Post("/api/pair", {{"Host", kHost}}, R"({"pin":"000000"})", "application/json")),
+      403);
 
   const Paired p = pair();
   ASSERT_FALSE(p.cookie.empty());
@@ -123,24 +123,58 @@ TEST(PageApi, PairsAndRefusesEveryCallWithoutItsCredentials) {
   const Case cases[] = {
       {"state without a session", "GET", "/api/state", {{"Host", kHost}}, "", 401},
       {"events without a session", "GET", "/api/events", {{"Host", kHost}}, "", 401},
-      {"a made-up session", "GET", "/api/state",
-       {{"Host", kHost}, {"Cookie", "vantrel_session=0123456789abcdef"}}, "", 401},
-      {"command without a session", "POST", "/api/command",
-       {{"Host", kHost}, {"X-CSRF-Token", p.csrf}}, cmd, 401},
-      {"command without a token", "POST", "/api/command", {{"Host", kHost}, {"Cookie", p.cookie}},
-       cmd, 403},
-      {"command with a wrong token", "POST", "/api/command",
-       {{"Host", kHost}, {"Cookie", p.cookie}, {"X-CSRF-Token", p.csrf + "0"}}, cmd, 403},
-      {"command from a foreign page", "POST", "/api/command",
-       {{"Host", kHost}, {"Cookie", p.cookie}, {"X-CSRF-Token", p.csrf},
-        {"Origin", "http://evil.example"}}, cmd, 403},
+      {"a made-up session",
+       "GET",
+       "/api/state",
+       {{"Host", kHost}, {"Cookie", "vantrel_session=0123456789abcdef"}},
+       "",
+       401},
+      {"command without a session",
+       "POST",
+       "/api/command",
+       {{"Host", kHost}, {"X-CSRF-Token", p.csrf}},
+       cmd,
+       401},
+      {"command without a token",
+       "POST",
+       "/api/command",
+       {{"Host", kHost}, {"Cookie", p.cookie}},
+       cmd,
+       403},
+      {"command with a wrong token",
+       "POST",
+       "/api/command",
+       {{"Host", kHost}, {"Cookie", p.cookie}, {"X-CSRF-Token", p.csrf + "0"}},
+       cmd,
+       403},
+      {"command from a foreign page",
+       "POST",
+       "/api/command",
+       {{"Host", kHost},
+        {"Cookie", p.cookie},
+        {"X-CSRF-Token", p.csrf},
+        {"Origin", "http://evil.example"}},
+       cmd,
+       403},
       {"a foreign host, page", "GET", "/", {{"Host", "evil.example:48080"}}, "", 421},
-      {"a foreign host, state", "GET", "/api/state",
-       {{"Host", "evil.example:48080"}, {"Cookie", p.cookie}}, "", 421},
-      {"a foreign host, pair", "POST", "/api/pair", {{"Host", "evil.example:48080"}},
-       R"({"pin":"123456"})", 421},
-      {"a foreign host, command", "POST", "/api/command",
-       {{"Host", "evil.example"}, {"Cookie", p.cookie}, {"X-CSRF-Token", p.csrf}}, cmd, 421},
+      {"a foreign host, state",
+       "GET",
+       "/api/state",
+       {{"Host", "evil.example:48080"}, {"Cookie", p.cookie}},
+       "",
+       421},
+      {"a foreign host, pair",
+       "POST",
+       "/api/pair",
+       {{"Host", "evil.example:48080"}},
+       R"({"pin":"123456"})",
+       421},
+      {"a foreign host, command",
+       "POST",
+       "/api/command",
+       {{"Host", "evil.example"}, {"Cookie", p.cookie}, {"X-CSRF-Token", p.csrf}},
+       cmd,
+       421},
       {"the right address, another port", "GET", "/", {{"Host", "127.0.0.1:8080"}}, "", 421},
       {"the computer's name", "GET", "/", {{"Host", "cockpit-1:48080"}}, "", 200},
       {"a file", "GET", "/etc/passwd", {{"Host", kHost}}, "", 404},
@@ -161,9 +195,8 @@ TEST(PageApi, PairsAndRefusesEveryCallWithoutItsCredentials) {
        R"({"command":"PNL:Stop","computer":"A:B"})", 400},
   };
   for (const Case& k : cases) {
-    auto r = std::string(k.method) == "GET"
-                 ? c.Get(k.path, k.headers)
-                 : c.Post(k.path, k.headers, k.body, "application/json");
+    auto r = std::string(k.method) == "GET" ? c.Get(k.path, k.headers)
+                                            : c.Post(k.path, k.headers, k.body, "application/json");
     EXPECT_EQ(status(r), k.status) << k.what;
   }
   EXPECT_TRUE(s.sentNow().empty()) << "nothing refused was sent";
@@ -202,16 +235,16 @@ TEST(PageApi, TheSixthWrongPinInAMinuteWaits) {
   Server s;
   auto c = client();
   for (int i = 1; i <= 5; ++i)
-    EXPECT_EQ(status(c.Post("/api/pair", {{"Host", kHost}}, R"({"pin":"111111"})",
-                            "application/json")),
-              403)
+    EXPECT_EQ(
+        status(c.Post("/api/pair", {{"Host", kHost}}, R"({"pin":"111111"})", "application/json")),
+        403)
         << i;
-  EXPECT_EQ(status(c.Post("/api/pair", {{"Host", kHost}}, R"({"pin":"111111"})",
-                          "application/json")),
-            429);
-  EXPECT_EQ(status(c.Post("/api/pair", {{"Host", kHost}}, R"({"pin":"123456"})",
-                          "application/json")),
-            429)
+  EXPECT_EQ(
+      status(c.Post("/api/pair", {{"Host", kHost}}, R"({"pin":"111111"})", "application/json")),
+      429);
+  EXPECT_EQ(
+      status(c.Post("/api/pair", {{"Host", kHost}}, R"({"pin":"123456"})", "application/json")),
+      429)
       << "not even the right PIN gets through the wait";
 }
 

@@ -58,8 +58,8 @@ TEST(Announcement, RefusesWhatIsNotOne) {
       {"three counts", kMagic + R"({"computer":"PC1","instruments":[1,2,3]})"},
       {"a control character", kMagic + R"({"computer":"PC1","panel":"A\u0007B"})"},
       {"a panel list of numbers", kMagic + R"({"computer":"PC1","panels":[1]})"},
-      {"a long panel", kMagic + R"({"computer":"PC1","panels":[")" + std::string(200, 'x') +
-                           "\"]}"},
+      {"a long panel",
+       kMagic + R"({"computer":"PC1","panels":[")" + std::string(200, 'x') + "\"]}"},
       {"too long", kMagic + R"({"computer":"PC1","panel":")" + std::string(1500, 'x') + "\"}"},
       {"deep nesting", kMagic + std::string(1000, '[') + std::string(1000, ']')},
   };
