@@ -113,9 +113,15 @@ function card(pc, here) {
   c.append(list);
   return c;
 }
+let shown = "";
 function render(s) {
   csrf = s.csrf || csrf;
   $("pair").hidden = true;
+  // Redrawn only when something changed, so a button never moves under a finger for
+  // nothing.
+  const text = JSON.stringify(s);
+  if (text === shown && !$("pcs").hidden) return;
+  shown = text;
   const main = $("pcs");
   main.hidden = false;
   main.replaceChildren(card(s, true), ...(s.peers || []).map((p) => card(p, false)));

@@ -283,11 +283,17 @@ def browser_tests(apis, root, screenshot):
             "script": "return [...document.querySelectorAll('section[data-computer]')]"
                       ".map(e => e.dataset.computer)", "args": []}))
         check(shown == [name(i) for i in PCS], "the page shows every PC: %s" % shown)
-        # A tap on PC 2's A320.
-        button = b.find('section[data-computer="%s"] button[data-panel="A320"]' % name(2))
-        check(len(button) == 1, "PC 2 has an A320 button")
+        # A tap on PC 2's A320 (found again should the page redraw in between).
+        css = 'section[data-computer="%s"] button[data-panel="A320"]' % name(2)
+        check(len(b.find(css)) == 1, "PC 2 has an A320 button")
         t0 = time.monotonic()
-        b.s("POST", "/element/%s/click" % button[0], {})
+        for attempt in range(3):
+            try:
+                b.s("POST", "/element/%s/click" % b.find(css)[0], {})
+                break
+            except AssertionError as e:
+                if "stale element" not in str(e) or attempt == 2:
+                    raise
         wait_for("PC 2 on A320 in every roster", lambda: seen_everywhere(
             apis, name(2), lambda p: p["panel"] == "A320" and p["running"]), 10)
         check(True, "the click switched PC 2 to A320 in %.2f s" % (time.monotonic() - t0))
@@ -322,7 +328,8 @@ def main():
                                sys.argv[1:], env=env)
 
     # Only loopback here: nothing reaches a real interface.
-    links = os.listdir("/sys/class/net")
+    with open("/proc/self/net/dev") as f:
+        links = [line.split(":")[0].strip() for line in f if ":" in line]
     if links != ["lo"]:
         print("not inside a private network namespace:", links)
         return 1
@@ -348,6 +355,9 @@ def main():
                                   os.path.join(args.bin, "vantrel")],
                                  env=env, stdout=log, stderr=subprocess.STDOUT)
             programs.append(p)
+            own = os.readlink("/proc/self/ns/net")
+            wait_for("PC %d in a namespace of its own" % i,
+                     lambda: os.readlink("/proc/%d/ns/net" % p.pid) != own, 10)
             sh("ip link add veth%d type veth peer name eth0 netns %d" % (i, p.pid))
             sh("ip link set veth%d master br0 && ip link set veth%d up" % (i, i))
             open(go, "w").close()
