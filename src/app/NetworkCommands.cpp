@@ -4,7 +4,6 @@
 #include "net/TfrmSetPort.h"
 #include "platform/Paths.h"
 #include "platform/ProgramFolder.h"
-#include "platform/Sockets.h"
 #include "store/InstrumentFile.h"
 #include "store/PanelFolder.h"
 
@@ -90,7 +89,7 @@ class MainWindowTarget : public CommandTarget {
 }  // namespace
 
 void TfrmMain::StartListener() {
-  Listener.setComputerName(hostName());
+  Listener.setComputerName(ComputerName());
   Listener.start(
       settings.MulticastGroup, settings.ListenPort,
       [this](const std::vector<CommandItem>& items) { HandleDatagram(items); },

@@ -54,6 +54,12 @@ void writeRemoteSettings(const std::string& settingsPath, const RemoteSettings& 
   ini.commit();
 }
 
+std::string TfrmMain::ComputerName() {
+  // The roster and the addressed commands take only plain names.
+  const std::string name = hostName();
+  return isComputerName(name) ? name : "VANTREL";
+}
+
 InstrumentCount TfrmMain::CountInstruments() {
   // The programs this run started for the panel, and those of them still running.
   InstrumentCount count;
@@ -95,8 +101,7 @@ void TfrmMain::StartRemoteService() {
     writeRemoteSettings(SettingsPath(), Remote);
   }
   RemoteConfig config;
-  config.Computer = hostName();
-  if (!isComputerName(config.Computer)) config.Computer = "VANTREL";
+  config.Computer = ComputerName();
   config.Version = VersionNo;
   config.Group = settings.MulticastGroup;
   config.ListenPort = portNumber(settings.ListenPort);

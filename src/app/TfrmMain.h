@@ -207,6 +207,8 @@ class TfrmMain : public TForm {
   void StopRemote();
   void aRemoteExecute();
   InstrumentCount CountInstruments();
+  // This computer's name as the cockpit knows it.
+  std::string ComputerName();
   // "Auto": the address the panels use when it is this computer's, else its first one.
   std::string RemoteAddress(const std::string& wanted);
   RemoteSettings Remote;
