@@ -1,5 +1,7 @@
 #include "remote/RemoteService.h"
 
+#include <chrono>
+
 #include "platform/Platform.h"
 #include "platform/Sockets.h"
 #include "platform/Ui.h"
@@ -106,8 +108,10 @@ void RemoteService::run() {
       announced = v.local;
     }
     cockpit_->expire(now);
+    // The roster thread's own pauses are real ones, whatever clock the program is given:
+    // it must never spin.
     if (!socket_) {
-      platform_.sleepMs(100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;
     }
     // At most a bounded number of datagrams between two looks at the clock.
@@ -116,7 +120,7 @@ void RemoteService::run() {
       const SocketWait w = socket_->receive(bytes, kMaxAnnouncement + 1, i == 0 ? 100 : 0, nullptr,
                                             nullptr, &truncated);
       if (w != SocketWait::Data) {
-        if (w == SocketWait::Failed) platform_.sleepMs(50);
+        if (w == SocketWait::Failed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         break;
       }
       if (truncated) continue;
