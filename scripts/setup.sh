@@ -14,6 +14,8 @@ packages=(
   xvfb xauth imagemagick
   iproute2 util-linux procps dbus-daemon strace
   help2man debootstrap
+  # The remote page: its HTTP and JSON libraries; its tests drive it from Python and Chromium.
+  libcpp-httplib-dev nlohmann-json3-dev python3 chromium chromium-driver
 )
 [ $# -gt 0 ] && packages=("$@")
 

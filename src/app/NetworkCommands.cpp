@@ -95,6 +95,7 @@ class MainWindowTarget : public CommandTarget {
 }  // namespace
 
 void TfrmMain::StartListener() {
+  Listener.setComputerName(ComputerName());
   Listener.start(
       settings.MulticastGroup, settings.ListenPort,
       [this](const std::vector<CommandItem>& items) { HandleDatagram(items); },
@@ -107,6 +108,7 @@ void TfrmMain::StartListener() {
         if (ClosePrompts) ClosePrompts();
       });
   ReportListenerState();
+  StartRemote();
 }
 
 void TfrmMain::StartListenerEarly() {
@@ -129,7 +131,10 @@ void TfrmMain::StartListenerEarly() {
   if (!Listener.active()) ListenerHeld = false;
 }
 
-void TfrmMain::StopListener() { Listener.stop(); }
+void TfrmMain::StopListener() {
+  StopRemote();
+  Listener.stop();
+}
 
 void TfrmMain::ReportListenerState() {
   // The program often runs with nobody at the screen: no message box, but the status line

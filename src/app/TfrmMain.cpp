@@ -58,6 +58,7 @@ void TfrmMain::buildActions() {
   add("aExport", "&Export Panel", &TfrmMain::aExportExecute);
   add("aImport", "&Import Panel", &TfrmMain::aImportExecute);
   add("aPortNumber", "&Network Config ", &TfrmMain::aPortNumberExecute);
+  add("aRemote", "&Remote Page", &TfrmMain::aRemoteExecute);
   add("aUserManual", "&User Manual", &TfrmMain::aUserManualExecute);
   add("aWebSite", "Quorvane &Website", &TfrmMain::aWebSiteExecute);
   action("aExit").Hint = "Exit|Quits the application";
@@ -76,7 +77,7 @@ void TfrmMain::buildActions() {
          {"aAddInstrument", "a3rdParty", "aEditInstrument", "aDeleteInstrument", "aResetPos"}},
         {"rgExchange", "Exchange", true, {"aExport", "aImport"}}}},
       {"Configuration",
-       {{"rgNetwork", "Networking", true, {"aPortNumber"}},
+       {{"rgNetwork", "Networking", true, {"aPortNumber", "aRemote"}},
         {"rgHelp", "Help", true, {"aUserManual", "aWebSite"}}}},
   };
   ApplicationMenuActions = {"aWebSite", "aUserManual"};

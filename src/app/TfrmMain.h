@@ -17,6 +17,8 @@
 #include "platform/Platform.h"
 #include "platform/PromptGate.h"
 #include "platform/Ui.h"
+#include "remote/RemoteService.h"
+#include "remote/TfrmRemote.h"
 #include "runtime/CommandLines.h"
 #include "runtime/SystemCritical.h"
 #include "runtime/Watchdog.h"
@@ -35,6 +37,16 @@ struct RibbonTab {
   std::string Caption;
   std::vector<RibbonGroup> Groups;
 };
+
+// The instruments of the running panel: how many were started and still run.
+struct InstrumentCount {
+  int Running = 0;
+  int Expected = 0;
+};
+
+// The settings file's section "Remote" (RemoteCommands.cpp).
+RemoteSettings readRemoteSettings(const std::string& settingsPath);
+void writeRemoteSettings(const std::string& settingsPath, const RemoteSettings& settings);
 
 struct StatusPanel {
   int Width = 0;
@@ -231,6 +243,22 @@ class TfrmMain : public TForm {
   // stranded instrument), before the state of the simulator link.
   std::string ListenerNote, PanelNote, LinkNote;
   void ShowNotes();
+
+  // --- remote page and cockpit roster (RemoteCommands.cpp) -----------------------------
+  // Starts them when section "Remote" has "Enabled"; a problem is kept for the dialog.
+  void StartRemote();
+  void StartRemoteService();
+  void StopRemote();
+  void aRemoteExecute();
+  InstrumentCount CountInstruments();
+  // This computer's name as the cockpit knows it.
+  std::string ComputerName();
+  // "Auto": the address the panels use when it is this computer's, else its first one.
+  std::string RemoteAddress(const std::string& wanted);
+  RemoteSettings Remote;
+  std::string RemotePage;     // the page's address while it is served
+  std::string RemoteProblem;  // why the page or the roster is not running as asked
+  RemoteService RemoteServiceInstance{platform, ui};
 
  private:
   void buildActions();

@@ -5,6 +5,7 @@
 #include "gui/Add3rdPartyView.h"
 #include "gui/AddInstrumentView.h"
 #include "gui/PanelSetupView.h"
+#include "gui/RemoteView.h"
 #include "gui/SelAdapterView.h"
 #include "gui/SelMonitorView.h"
 #include "gui/SelPanelView.h"
@@ -23,6 +24,7 @@ ModalResult showFormView(TForm& form, QWidget* parent, QtUi& /*ui*/) {
   if (auto* monitors = dynamic_cast<TfrmSelMonitor*>(&form))
     return showSelMonitor(*monitors, parent);
   if (auto* network = dynamic_cast<TfrmSetPort*>(&form)) return showSetPort(*network, parent);
+  if (auto* remote = dynamic_cast<TfrmRemote*>(&form)) return showRemote(*remote, parent);
   qWarning("no view for form %s", form.Name.c_str());
   return ModalResult::Cancel;
 }

@@ -38,6 +38,7 @@ QIcon standardIconFor(const std::string& action) {
       {"aExport", QStyle::SP_DialogSaveButton},
       {"aImport", QStyle::SP_DirOpenIcon},
       {"aPortNumber", QStyle::SP_DriveNetIcon},
+      {"aRemote", QStyle::SP_DesktopIcon},
       {"aUserManual", QStyle::SP_DialogHelpButton},
       {"aWebSite", QStyle::SP_DirHomeIcon},
   };

@@ -49,6 +49,28 @@ std::vector<CommandItem> parseDatagram(const std::string& bytes) {
   return items;
 }
 
+std::string addressedKind(const std::string& computer) { return "PNL@" + computer; }
+
+void selectAddressed(std::vector<CommandItem>& items, const std::string& computer) {
+  const auto same = [](const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+      if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+  };
+  std::vector<CommandItem> kept;
+  for (CommandItem& item : items) {
+    if (item.Kind.rfind("PNL@", 0) == 0) {
+      if (computer.empty() || !same(item.Kind.substr(4), computer)) continue;
+      item.Kind = "PNL";
+    }
+    kept.push_back(std::move(item));
+  }
+  items = std::move(kept);
+}
+
 bool isMulticastGroup(const std::string& text) {
   int parts[4] = {0, 0, 0, 0};
   std::size_t pos = 0;

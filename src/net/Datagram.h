@@ -30,6 +30,14 @@ std::vector<std::string> splitDelimited(const std::string& text, char separator)
 // fields cannot name a command and is left out.
 std::vector<CommandItem> parseDatagram(const std::string& bytes);
 
+// A command item for one computer only: its first field is "PNL@" and the computer's name
+// instead of "PNL". Older listeners take only "PNL" items, so they ignore it.
+std::string addressedKind(const std::string& computer);
+// Turns the items addressed to computer into plain "PNL" items and drops those addressed to
+// any other computer (all of them when computer is empty). Names match without regard to
+// ASCII case, as computer names do.
+void selectAddressed(std::vector<CommandItem>& items, const std::string& computer);
+
 // A dotted IPv4 address whose first number lies from 224 to 239.
 bool isMulticastGroup(const std::string& text);
 

@@ -142,6 +142,7 @@ void MulticastListener::run() {
     switch (receiver_->receive(bytes, kWaitMs)) {
       case MulticastReceiver::Wait::Datagram: {
         std::vector<CommandItem> items = parseDatagram(bytes);
+        selectAddressed(items, computer_);
         // Items of another kind do nothing; they are not kept waiting.
         std::erase_if(items, [](const CommandItem& item) { return item.Kind != "PNL"; });
         if (items.empty()) break;

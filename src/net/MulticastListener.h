@@ -42,6 +42,9 @@ class MulticastListener {
   // the listener stays inactive and receives nothing.
   void start(const std::string& group, const std::string& portText, Handler handler,
              MayHandle mayHandle = {}, KillWaiting killWaiting = {});
+  // The computer's name: items addressed to it ("PNL@<name>") are handled as "PNL" items,
+  // those addressed to another computer are ignored. Set before start.
+  void setComputerName(std::string name) { computer_ = std::move(name); }
   // On the user-interface thread: handles the datagrams that had to wait, in order.
   void resume();
   // Ends the thread (at once, at the latest after one wait of 1000 ms), leaves the group
@@ -69,6 +72,7 @@ class MulticastListener {
   std::shared_ptr<Delivery> delivery_;
   std::atomic<bool> stopping_{false};
   std::string failure_;
+  std::string computer_;
   std::thread thread_;
 };
 

@@ -67,6 +67,8 @@ std::unique_ptr<TcpListener> listenTcp(const std::string& address, int port, std
 
 // A host name or dotted IPv4 address as dotted IPv4 text; nullopt when it does not resolve.
 std::optional<std::string> resolveIPv4(const std::string& host);
+// The computer's own name; empty when it cannot be read.
+std::string hostName();
 // A dotted IPv4 address, four numbers 0 to 255, nothing else.
 bool isIPv4Address(const std::string& text);
 

@@ -161,6 +161,12 @@ class PosixTcpListener : public TcpListener {
 
 }  // namespace
 
+std::string hostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
 bool isIPv4Address(const std::string& text) {
   in_addr a{};
   return toAddress(text, a);

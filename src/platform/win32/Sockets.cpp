@@ -174,6 +174,12 @@ class Win32TcpListener : public TcpListener {
 
 }  // namespace
 
+std::string hostName() {
+  char name[256] = {};
+  if (!winsockReady() || gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
 bool isIPv4Address(const std::string& text) {
   in_addr a{};
   return toAddress(text, a);

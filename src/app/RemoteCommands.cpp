@@ -1,0 +1,141 @@
+// The remote page of the main window: its settings (section "Remote"), the service that
+// serves it and announces this PC in the cockpit roster, and the Remote Page dialog.
+#include <algorithm>
+#include <filesystem>
+
+#include "app/TfrmMain.h"
+#include "platform/Paths.h"
+#include "platform/Sockets.h"
+#include "remote/TfrmRemote.h"
+#include "store/IniFile.h"
+#include "store/PanelFolder.h"
+
+namespace vantrel {
+
+namespace {
+
+const std::string kRemoteSection = "Remote";
+
+// The panel names of the data folder, in name order.
+std::vector<std::string> panelNames(const std::string& iniPath) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(fsPath(iniPath), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (!it->is_directory(ec) || it->is_symlink(ec)) continue;
+    const std::string folder = pathText(it->path().filename());
+    if (folder.rfind("Panel_", 0) != 0) continue;
+    const std::string name = folder.substr(6);
+    if (isValidPanelName(name)) names.push_back(name);
+    if (names.size() >= 256) break;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+RemoteSettings readRemoteSettings(const std::string& settingsPath) {
+  const IniFile ini(settingsPath, FlagStyle::YesNo);
+  RemoteSettings s;
+  s.Enabled = ini.readBool(kRemoteSection, "Enabled", s.Enabled);
+  s.Port = ini.readString(kRemoteSection, "Port", s.Port);
+  s.Address = ini.readString(kRemoteSection, "Address", s.Address);
+  s.Pin = ini.readString(kRemoteSection, "Pin", s.Pin);
+  return s;
+}
+
+void writeRemoteSettings(const std::string& settingsPath, const RemoteSettings& s) {
+  IniEdit ini(settingsPath, FlagStyle::YesNo);
+  ini.writeBool(kRemoteSection, "Enabled", s.Enabled);
+  ini.writeString(kRemoteSection, "Port", s.Port);
+  ini.writeString(kRemoteSection, "Address", s.Address);
+  ini.writeString(kRemoteSection, "Pin", s.Pin);
+  ini.commit();
+}
+
+std::string TfrmMain::ComputerName() {
+  // The roster and the addressed commands take only plain names.
+  const std::string name = hostName();
+  return isComputerName(name) ? name : "VANTREL";
+}
+
+InstrumentCount TfrmMain::CountInstruments() {
+  // The watchdog's count: what the status line shows.
+  const RunCount count = RunningInstruments();
+  return InstrumentCount{count.Running, count.Expected};
+}
+
+std::string TfrmMain::RemoteAddress(const std::string& wanted) {
+  if (wanted != "Auto") return wanted;
+  const std::vector<std::string> local = platform.localIPv4Addresses();
+  if (local.empty()) return "127.0.0.1";
+  // The address the panels are given, when it is one of this computer's.
+  if (std::find(local.begin(), local.end(), LocalIPAddressToUse) != local.end())
+    return LocalIPAddressToUse;
+  return local.front();
+}
+
+void TfrmMain::StartRemote() {
+  StopRemote();
+  RemoteProblem.clear();
+  RemotePage.clear();
+  // Nothing here may keep the commands from the simulator side from being received.
+  try {
+    StartRemoteService();
+  } catch (const std::exception& e) {
+    RemoteProblem = e.what();
+  }
+}
+
+void TfrmMain::StartRemoteService() {
+  Remote = readRemoteSettings(SettingsPath());
+  if (!Remote.Enabled) return;
+  // A page without a valid PIN would let nobody in: it gets one, shown in the dialog.
+  if (!isPin(Remote.Pin)) {
+    Remote.Pin = newPin();
+    writeRemoteSettings(SettingsPath(), Remote);
+  }
+  RemoteConfig config;
+  config.Computer = ComputerName();
+  config.Version = VersionNo;
+  config.Group = settings.MulticastGroup;
+  config.ListenPort = portNumber(settings.ListenPort);
+  config.Page.Port = portNumber(Remote.Port);
+  config.Page.Address = RemoteAddress(Remote.Address);
+  config.Page.Pin = Remote.Pin;
+  config.Page.HostNames = {config.Computer};
+  if (config.ListenPort < 0 || config.Page.Port < 0) {
+    RemoteProblem = config.Page.Port < 0 ? kRemotePortMessage : "the listen port is not valid";
+    return;
+  }
+  RemoteProblem = RemoteServiceInstance.start(config, [this] {
+    PcState s;
+    s.Panel = CurrentPanel;
+    s.Running = action("aStopPanel").Enabled;
+    const InstrumentCount count = CountInstruments();
+    s.InstrumentsRunning = count.Running;
+    s.InstrumentsExpected = count.Expected;
+    s.Panels = panelNames(IniPath);
+    return s;
+  });
+  if (RemoteServiceInstance.active() && RemoteProblem.empty())
+    RemotePage = "http://" + config.Page.Address + ":" + std::to_string(config.Page.Port);
+}
+
+void TfrmMain::StopRemote() { RemoteServiceInstance.stop(); }
+
+void TfrmMain::aRemoteExecute() {
+  TfrmRemote dialog;
+  dialog.Fill(readRemoteSettings(SettingsPath()), platform.localIPv4Addresses(), RemotePage,
+              RemoteProblem);
+  if (ui.showModal(dialog) != ModalResult::OK) return;
+  RemoteSettings chosen = readRemoteSettings(SettingsPath());
+  dialog.Apply(chosen);
+  writeRemoteSettings(SettingsPath(), chosen);
+  StartRemote();
+  if (!RemoteProblem.empty())
+    ui.messageBox(MsgType::Warning, "The page cannot be served: " + RemoteProblem, MsgButtons::OK);
+}
+
+}  // namespace vantrel
