@@ -1,5 +1,8 @@
 #pragma once
-// Paths as the program keeps them, and the moment they touch the file system.
+// Paths as the program keeps them (stored text, host form, UTF-8) and the file system
+// seen through them: the checks that names read from files pass before they become part
+// of a path, folder listings, whole-file reads and atomic writes, whole-folder renames and
+// removals, and the process numbers that mark a work folder's owner.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -81,7 +84,7 @@ void removeFolderTree(const std::string& folder);
 // runs, or that we may not look at, has not).
 std::int64_t ownProcessId();
 bool processHasEnded(std::int64_t pid);
-// Whole file as bytes; nullopt when it cannot be read.
+// The whole file into bytes; false (bytes unspecified) when it cannot be read.
 bool readFileBytes(const std::string& path, std::string& bytes);
 
 }  // namespace vantrel
