@@ -27,7 +27,6 @@
 #include <thread>
 
 #include "platform/CommandLine.h"
-#include "platform/posix/LeanSpawn.h"
 #include "platform/posix/SessionBus.h"
 
 extern char** environ;
@@ -240,10 +239,6 @@ struct SpawnIo {
 // Returns its pid, or -1; a program that cannot be executed is reported here, not by a
 // child that exits at once.
 pid_t spawnChild(const std::string& path, const std::vector<std::string>& args, const SpawnIo& io) {
-  // An instrument's start: without a copy of the descriptors (one per running instrument).
-  if (io.stdinFd < 0 && io.stdoutFd < 0 && !io.quiet && path.find('/') != std::string::npos) {
-    if (const pid_t pid = leanSpawn(path, args); pid != LeanSpawnUnavailable) return pid;
-  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (io.stdinFd >= 0)
