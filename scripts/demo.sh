@@ -20,6 +20,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # A virtual screen nobody sees: its display and key are printed so that a picture of it
   # can be taken (README).
   auth="$here/build/demo-xauth"
+  # shellcheck disable=SC2016 # expanded by the shell that xvfb-run starts
   exec xvfb-run -a -f "$auth" -s "-screen 0 1920x1080x24" sh -c \
     'echo "demo: no display; running on the virtual display $DISPLAY (1920x1080), key in $XAUTHORITY" >&2
      exec "$0" "$@"' "$here/build/bin/vantrel" "$@"

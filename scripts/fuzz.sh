@@ -63,7 +63,7 @@ execs_of() {
 failed=0
 for t in "${targets[@]}"; do
   work="$build/run/$t"
-  rm -rf "$work" "$crashes/$t"
+  rm -rf "$work" "${crashes:?}/$t"
   mkdir -p "$work/corpus" "$crashes/$t"
   [ -d "$here/fuzz/corpus/$t" ] && cp -r "$here/fuzz/corpus/$t/." "$work/corpus/"
   execs=0

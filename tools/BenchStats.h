@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,22 @@ inline void printRatio(const std::string& label, const Series& a, const Series& 
 // The stand-in instrument (bench_standin) that the benchmarks start: it lies beside them.
 inline std::filesystem::path standInProgram() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bench_standin";
+}
+
+// Only loopback: a benchmark that sends or listens runs where nothing reaches a real
+// interface.
+inline bool onlyLoopback() {
+  std::ifstream in("/proc/self/net/dev");
+  std::string line;
+  std::vector<std::string> names;
+  while (std::getline(in, line)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    name.erase(0, name.find_first_not_of(' '));
+    names.push_back(name);
+  }
+  return names == std::vector<std::string>{"lo"};
 }
 
 }  // namespace bench

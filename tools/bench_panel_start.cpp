@@ -2,13 +2,16 @@
 // plain loop that spawns the same command lines and one that kills those processes. Run
 // by hand:
 //   bench_panel_start [rounds] [instruments...] [--mib N]
-// Defaults: 11 rounds, panels of 1 and of 200 instruments. The instruments are the small
-// stand-in bench_standin beside this program (--mib N: each fills N MiB first, for large
-// instruments). Start is timed from the command to its return, its saves of the settings
-// file, the instrument list and the run-state file included; the plain loop only spawns.
-// Stop is timed to its return; it kills every process and leaves the reaping to the
-// platform's background reaper, so the plain loop only sends the kills and reaps after
-// the clock has stopped.
+// Defaults: 11 rounds (after one warm-up round that is not counted), panels of 1 and of
+// 200 instruments. The instruments are the small stand-in bench_standin beside this
+// program (--mib N: each fills N MiB first, for large instruments). Start is timed from the
+// command to its return, its saves of the settings file, the instrument list and the
+// run-state file included; the plain loop only spawns. Stop is timed to its return; it
+// kills every process and leaves the reaping to the platform's background reaper, so the
+// plain loop only sends the kills and reaps after the clock has stopped. Both sets are
+// killed only once every process of theirs has settled (started its program and gone to
+// sleep), since a kill of a process still starting is almost free; the panel goes first
+// in even rounds, the plain loops in odd ones.
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -95,6 +98,29 @@ class SilentUi : public ConsoleUi {
 
 bool gone(pid_t pid) { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }
 
+// Waits (at most 30 s) until every process runs the stand-in and sleeps in it, so that
+// no kill lands in a process that is still starting.
+void waitSettled(const std::vector<pid_t>& pids) {
+  const std::filesystem::path standIn = bench::standInProgram();
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  for (pid_t pid : pids) {
+    const std::string base = "/proc/" + std::to_string(pid);
+    while (Clock::now() < deadline) {
+      std::error_code ec;
+      const bool started = std::filesystem::read_symlink(base + "/exe", ec) == standIn;
+      char state = 0;
+      if (FILE* f = std::fopen((base + "/stat").c_str(), "r")) {
+        // The name in parentheses is the stand-in's own, without blanks.
+        if (std::fscanf(f, "%*d %*s %c", &state) != 1) state = 0;
+        std::fclose(f);
+      }
+      if (started && state == 'S') break;
+      timespec step{0, 500000};
+      nanosleep(&step, nullptr);
+    }
+  }
+}
+
 // Waits (at most 30 s) until every process holds about megabytes MiB.
 void waitFilled(const std::vector<pid_t>& pids, int megabytes) {
   if (megabytes == 0) return;
@@ -162,12 +188,11 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
   const std::vector<std::vector<std::string>> argvs = bench::plainArgvs(m);
 
   Series starts, spawns, stops, kills, startSpawn, startDesktop, stopEnd, stopDesktop;
-  for (int round = 0; round < rounds; ++round) {
-    // The panel, then the plain loops right beside it.
+  // The panel: Start, its processes settled, Stop. False when Start did not start them all.
+  auto panelRound = [&](bool counted) {
     platform.clear();
-    starts.add(bench::wallMs([&] { m.aStartPanelExecute(); }));
-    startSpawn.add(platform.spawnMs);
-    startDesktop.add(platform.desktopMs);
+    const double start = bench::wallMs([&] { m.aStartPanelExecute(); });
+    const double spawn = platform.spawnMs, desktop = platform.desktopMs;
     std::vector<pid_t> pids;
     for (const auto& h : m.ProcessList) pids.push_back(platform.pidOf(h));
     if (pids.size() != static_cast<std::size_t>(instruments)) {
@@ -175,21 +200,47 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
       m.aStopPanelExecute();
       return false;
     }
+    waitSettled(pids);
     waitFilled(pids, megabytes);
     platform.clear();
-    stops.add(bench::wallMs([&] { m.aStopPanelExecute(); }));
-    stopEnd.add(platform.endMs);
-    stopDesktop.add(platform.desktopMs);
+    const double stop = bench::wallMs([&] { m.aStopPanelExecute(); });
     if (const int left = waitGone(pids))
-      std::fprintf(stderr, "round %d: %d processes still there after Stop\n", round, left);
-
+      std::fprintf(stderr, "%d processes still there after Stop\n", left);
+    if (counted) {
+      starts.add(start);
+      startSpawn.add(spawn);
+      startDesktop.add(desktop);
+      stops.add(stop);
+      stopEnd.add(platform.endMs);
+      stopDesktop.add(platform.desktopMs);
+    }
+    return true;
+  };
+  // The plain loops: spawn, settle, kill; reaped after the clock.
+  auto plainRound = [&](bool counted) {
     std::vector<pid_t> plain;
-    spawns.add(bench::wallMs([&] { plain = bench::spawnAll(argvs); }));
+    const double spawn = bench::wallMs([&] { plain = bench::spawnAll(argvs); });
+    waitSettled(plain);
     waitFilled(plain, megabytes);
-    kills.add(bench::wallMs([&] {
+    const double killing = bench::wallMs([&] {
       for (pid_t p : plain) kill(p, SIGKILL);
-    }));
+    });
     for (pid_t p : plain) waitpid(p, nullptr, 0);
+    if (counted) {
+      spawns.add(spawn);
+      kills.add(killing);
+    }
+  };
+  // Round 0 warms both up and is not counted.
+  for (int round = 0; round <= rounds; ++round) {
+    const bool counted = round > 0;
+    if (round % 2 == 0) {
+      if (!panelRound(counted)) return false;
+      plainRound(counted);
+    } else {
+      plainRound(counted);
+      if (!panelRound(counted)) return false;
+    }
   }
 
   std::printf("%d instrument%s of %d MiB, %d rounds, wall time\n", instruments,

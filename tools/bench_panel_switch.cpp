@@ -90,21 +90,6 @@ class BenchUi : public ConsoleUi {
   std::deque<std::function<void()>> queue_;
 };
 
-// Only loopback: nothing may reach a real interface.
-bool onlyLoopback() {
-  std::ifstream in("/proc/self/net/dev");
-  std::string line;
-  std::vector<std::string> names;
-  while (std::getline(in, line)) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string name = line.substr(0, colon);
-    name.erase(0, name.find_first_not_of(' '));
-    names.push_back(name);
-  }
-  return names == std::vector<std::string>{"lo"};
-}
-
 InstrumentList panelRows(const std::string& set, int instruments) {
   InstrumentList list;
   for (int i = 0; i < instruments; ++i) {
@@ -214,7 +199,7 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!onlyLoopback()) {
+  if (!bench::onlyLoopback()) {
     std::fprintf(
         stderr,
         "bench_panel_switch sends datagrams: run it in a private network namespace\n"

@@ -5,8 +5,10 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -57,6 +59,50 @@ QIcon iconFor(const std::string& action, int px) {
   return icon;
 }
 
+// A command's icon, made as iconFor makes it the first time it is drawn or measured: the
+// style's icons are costly to load and scale, and most of them (the other tabs, the
+// application menu) are not seen when the main window first shows.
+class DeferredIcon : public QIconEngine {
+ public:
+  DeferredIcon(std::string action, int px) : action_(std::move(action)), px_(px) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    return icon().pixmap(size, scale, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return icon().availableSizes(mode, state);
+  }
+  bool isNull() override { return false; }
+  QString key() const override { return QStringLiteral("VantrelDeferredIcon"); }
+  QIconEngine* clone() const override { return new DeferredIcon(*this); }
+
+ private:
+  QIcon& icon() {
+    if (!made_) {
+      icon_ = iconFor(action_, px_);
+      made_ = true;
+    }
+    return icon_;
+  }
+  std::string action_;
+  int px_;
+  bool made_ = false;
+  QIcon icon_;
+};
+
+QIcon deferredIconFor(const std::string& action, int px) {
+  return QIcon(new DeferredIcon(action, px));
+}
+
 }  // namespace
 
 Ribbon::Ribbon(TfrmMain& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -88,7 +134,7 @@ Ribbon::Ribbon(TfrmMain& model, QWidget* parent) : QWidget(parent), model_(model
       " border: none; } QToolButton#ApplicationMenu::menu-indicator { image: none; }");
   appMenu_ = new QMenu(appButton_);
   auto addMenuItem = [this](const std::string& name, const QString& caption) {
-    QAction* a = appMenu_->addAction(iconFor(name, 16), caption);
+    QAction* a = appMenu_->addAction(deferredIconFor(name, 16), caption);
     menuActions_[name] = a;
     connect(a, &QAction::triggered, this, [this, name] { emit commandChosen(q(name)); });
   };
@@ -155,13 +201,13 @@ QWidget* Ribbon::buildGroup(const RibbonGroup& group) {
     b->setText(q(model_.action(name).Caption));
     b->setAutoRaise(true);
     if (large) {
-      b->setIcon(iconFor(name, 32));
+      b->setIcon(deferredIconFor(name, 32));
       b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
       b->setIconSize(QSize(32, 32));
       b->setMinimumWidth(std::max(44, b->sizeHint().width()));
       grid->addWidget(b, 0, int(i));
     } else {
-      b->setIcon(iconFor(name, 16));
+      b->setIcon(deferredIconFor(name, 16));
       b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
       b->setIconSize(QSize(16, 16));
       b->setMinimumWidth(b->sizeHint().width());

@@ -1,5 +1,8 @@
 #pragma once
-// Paths as the program keeps them, and the moment they touch the file system.
+// Paths as the program keeps them (stored text, host form, UTF-8) and the file system
+// seen through them: the checks that names read from files pass before they become part
+// of a path, folder listings, whole-file reads and atomic writes, whole-folder renames and
+// removals, and the process numbers that mark a work folder's owner.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -6,30 +6,23 @@
 
 namespace vantrel {
 
-void InstrumentList::sort() {
-  std::stable_sort(rows_.begin(), rows_.end(), [](const InstrumentRow& a, const InstrumentRow& b) {
-    return compareCaptions(a.Caption, b.Caption) < 0;
-  });
+namespace {
+
+bool captionBefore(const InstrumentRow& a, const InstrumentRow& b) {
+  return compareCaptions(a.Caption, b.Caption) < 0;
 }
 
+}  // namespace
+
+void InstrumentList::sort() { std::stable_sort(rows_.begin(), rows_.end(), captionBefore); }
+
 std::size_t InstrumentList::add(InstrumentRow row) {
-  rows_.push_back(std::move(row));
-  const std::size_t marker = rows_.size() - 1;
-  // Remember the row through a unique tag while sorting.
-  std::vector<std::size_t> order(rows_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-    return compareCaptions(rows_[a].Caption, rows_[b].Caption) < 0;
-  });
-  std::vector<InstrumentRow> sorted;
-  sorted.reserve(rows_.size());
-  std::size_t found = 0;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (order[i] == marker) found = i;
-    sorted.push_back(std::move(rows_[order[i]]));
-  }
-  rows_ = std::move(sorted);
-  return found;
+  // The list is sorted, so the row goes after the last row that does not sort after it:
+  // where a stable sort of the whole list would put it, found in log n comparisons.
+  const auto at = std::upper_bound(rows_.begin(), rows_.end(), row, captionBefore);
+  const auto index = at - rows_.begin();
+  rows_.insert(at, std::move(row));
+  return static_cast<std::size_t>(index);
 }
 
 void InstrumentList::append(std::vector<InstrumentRow> rows) {

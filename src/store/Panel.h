@@ -66,12 +66,12 @@ class InstrumentList {
   std::size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
   void clear() { rows_.clear(); }
-  // Adds a row and sorts the list again; returns the row's new index.
+  // Adds a row in its place (after the rows of an equal caption); returns its index.
   std::size_t add(InstrumentRow row);
   // Adds rows and sorts the list once: the same order as adding them one by one, in the
   // given order (equal captions keep the order they came in).
   void append(std::vector<InstrumentRow> rows);
-  // Sets a row's caption and sorts the list again; returns the row's new index.
+  // Sets a row's caption and moves the row to its place; returns the row's new index.
   std::size_t setCaption(std::size_t index, const std::string& caption);
   void sort();
 

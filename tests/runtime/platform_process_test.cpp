@@ -109,6 +109,8 @@ TEST_F(PosixProcessTest, ProgramStartsCleanInAGroupOfItsOwn) {
   signal(SIGHUP, oldHup);
   signal(SIGPIPE, oldPipe);
   pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  // The child leaves the manager's own descriptors as they were.
+  EXPECT_NE(fcntl(leaked, F_GETFD), -1) << "the manager lost a descriptor to the start";
   close(leaked);
 
   const int pid = platform.pidOf(handle);

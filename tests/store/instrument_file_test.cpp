@@ -249,8 +249,14 @@ TEST(InstrumentList, SortsCaptionsByWordOrderWhateverTheOrderAdded) {
   std::vector<std::string> order;
   for (const auto& r : list.rows()) order.push_back(r.Caption);
   EXPECT_EQ(order, (std::vector<std::string>{"alpha", "Bravo", "Zulu"}));
+  // An equal caption goes after the rows that have it; the index named is the new row's.
+  for (const char* path : {"q", "r"}) {
+    const std::size_t at = list.add(instrument("Bravo", "1", path));
+    EXPECT_EQ(list.rows().at(at).PathName, path);
+    EXPECT_EQ(at, path[0] == 'q' ? 2u : 3u);
+  }
   list.setCaption(0, "Zz");
-  EXPECT_EQ(list.rows()[2].Caption, "Zz");
+  EXPECT_EQ(list.rows()[4].Caption, "Zz");
 }
 
 // Reading sorts once at the end; the order must be the one the list had when every row

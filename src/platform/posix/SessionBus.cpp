@@ -2,9 +2,12 @@
 
 #include <dbus/dbus.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -113,6 +116,26 @@ BusReply sendAndWait(DBusConnection* connection, DBusMessage* message, int timeo
   return out;
 }
 
+// The socket of an address that names one socket file and nothing else
+// ("unix:path=/run/dbus/system_bus_socket", maybe with a guid); empty for any other.
+std::string socketFileOf(const std::string& address) {
+  const std::string prefix = "unix:";
+  // Several addresses, or escaped characters, are left to the library.
+  if (address.rfind(prefix, 0) != 0 || address.find_first_of(";%") != std::string::npos) return {};
+  std::string path;
+  std::size_t start = prefix.size();
+  while (start <= address.size()) {
+    const std::size_t end = std::min(address.find(',', start), address.size());
+    const std::string pair = address.substr(start, end - start);
+    if (pair.rfind("path=", 0) == 0)
+      path = pair.substr(5);
+    else if (pair.rfind("guid=", 0) != 0)
+      return {};
+    start = end + 1;
+  }
+  return path;
+}
+
 }  // namespace
 
 std::unique_ptr<SessionBus> SessionBus::open(const std::string& address, int timeoutMs) {
@@ -120,6 +143,12 @@ std::unique_ptr<SessionBus> SessionBus::open(const std::string& address, int tim
   if (address.empty() || address.rfind("autolaunch:", 0) == 0 ||
       address.find("unixexec:") != std::string::npos)
     return nullptr;
+  // A socket file that is not there is known at once, without the thread that connecting
+  // takes (a Start asks for the system bus each time, and most hosts here have none).
+  if (const std::string socket = socketFileOf(address); !socket.empty()) {
+    struct stat st {};
+    if (::stat(socket.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return nullptr;
+  }
   // The program's own handling of SIGPIPE stays as it is; writes to the bus do not raise it.
   dbus_connection_set_change_sigpipe(FALSE);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
