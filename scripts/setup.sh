@@ -12,6 +12,7 @@ packages=(
   zlib1g-dev libicu-dev libdbus-1-dev
   libxcb1-dev fonts-dejavu-core
   xvfb xauth imagemagick
+  openbox xdotool
   iproute2 util-linux procps dbus-daemon strace
 )
 [ $# -gt 0 ] && packages=("$@")
