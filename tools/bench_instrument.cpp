@@ -121,20 +121,21 @@ int main(int argc, char** argv) {
   const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
   const std::string instrument = (bin / "Instruments_Brantic" / "P@Airspeed.exe").string();
   const std::string floorProgram = (bin / "bench_floor_widget").string();
-  const fs::path data = fs::temp_directory_path() / ("bench_instrument_" + std::to_string(getpid()));
+  const fs::path data =
+      fs::temp_directory_path() / ("bench_instrument_" + std::to_string(getpid()));
   fs::create_directories(data / "Quorvane" / "Dexalune" / "Panel_Bench");
   const std::vector<std::string> line = {
-      instrument, "49101", "Bench", "127.0.0.1", std::to_string(kPort), "1", "true", "0", "false",
-      "1",        kGroup};
+      instrument, "49101", "Bench", "127.0.0.1", std::to_string(kPort), "1", "true",
+      "0",        "false", "1",     kGroup};
 
   vantrel::PosixPlatform net;
   double t = 0;
   auto feed = [&] {
     t += 0.05;
     // Values that move every frame, as a simulator in flight sends them.
-    net.sendMulticast(kGroup, kPort,
-                      "ias=" + std::to_string(110 + 30 * std::sin(t)) +
-                          ";alt=3500;hdg=270;rpm=2400");
+    net.sendMulticast(
+        kGroup, kPort,
+        "ias=" + std::to_string(110 + 30 * std::sin(t)) + ";alt=3500;hdg=270;rpm=2400");
   };
   const auto span = std::chrono::seconds(seconds);
   bench::Series instCpu, instPss, floorCpu, floorPss, restCpu;
@@ -162,9 +163,10 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(data);
 
-  std::printf("Sample instrument (Airspeed, 240x240, offscreen) under a 20 Hz feed against a\n"
-              "minimal Qt widget repainting at 20 Hz; %d rounds of %d s\n",
-              rounds, seconds);
+  std::printf(
+      "Sample instrument (Airspeed, 240x240, offscreen) under a 20 Hz feed against a\n"
+      "minimal Qt widget repainting at 20 Hz; %d rounds of %d s\n",
+      rounds, seconds);
   bench::printHeader("");
   bench::printRow("instrument CPU, 20 Hz feed", instCpu, "% of a core");
   bench::printRow("floor CPU, 20 Hz repaint", floorCpu, "% of a core");

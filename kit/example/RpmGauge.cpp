@@ -23,7 +23,8 @@ class RpmFace : public Face {
     p.drawEllipse(c, r, r);
     drawTicks(p, c, r * 0.97, -135, 270, 35, 5, s);
     for (int k = 0; k <= 35; k += 5)
-      drawLabel(p, polar(c, r * 0.68, angleFor(k * 100)), QString::number(k), r * 0.14, s.ink(), true);
+      drawLabel(p, polar(c, r * 0.68, angleFor(k * 100)), QString::number(k), r * 0.14, s.ink(),
+                true);
     drawLabel(p, QPointF(c.x(), c.y() + r * 0.4), "RPM x100", r * 0.1, s.ink());
   }
   void paintNeedles(QPainter& p, const QRectF& f, const FeedValues& v,

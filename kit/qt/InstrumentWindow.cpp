@@ -345,8 +345,8 @@ bool renderPicture(const Face& face, const std::string& path) {
 void chooseWindowSystem(const std::string& programName) {
 #ifndef _WIN32
   if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-  const bool wayland = qgetenv("XDG_SESSION_TYPE") == "wayland" ||
-                       !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  const bool wayland =
+      qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
   if (!wayland) return;
   if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "xcb");

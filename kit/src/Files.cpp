@@ -30,10 +30,12 @@ std::string env(const char* name) {
   wchar_t buffer[32768];
   const DWORD n = GetEnvironmentVariableW(wname.c_str(), buffer, 32768);
   if (n == 0 || n >= 32768) return {};
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
   if (bytes > 0)
-    WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), out.data(), bytes, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), out.data(), bytes, nullptr,
+                        nullptr);
   return out;
 #else
   const char* v = std::getenv(name);
@@ -253,7 +255,8 @@ bool IniText::save() const {
 
 namespace {
 
-bool readInt(const IniText& ini, const char* section, const char* key, long min, long max, int& out) {
+bool readInt(const IniText& ini, const char* section, const char* key, long min, long max,
+             int& out) {
   std::string text;
   if (!ini.read(section, key, text)) return false;
   double v = 0;

@@ -1,6 +1,9 @@
-#include "vantrel/Instrument.h"
-
 #ifdef _WIN32
+// inet_pton is there from Vista on.
+#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0601
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0601
+#endif
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
@@ -12,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
+
+#include "vantrel/Instrument.h"
 
 namespace vantrel::instrument {
 
@@ -92,7 +97,8 @@ bool FeedSocket::open(const CommandLine& args, std::string& error) {
     in_addr local{};
     // On the interface holding the local address when it is one of ours; else, or when
     // that join fails, on the one the system picks.
-    join.imr_interface.s_addr = toAddress(args.LocalAddress, local) ? local.s_addr : htonl(INADDR_ANY);
+    join.imr_interface.s_addr =
+        toAddress(args.LocalAddress, local) ? local.s_addr : htonl(INADDR_ANY);
     if (setsockopt(native(h), IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&join),
                    sizeof join) != 0) {
       join.imr_interface.s_addr = htonl(INADDR_ANY);

@@ -15,7 +15,8 @@ namespace {
 bool sameIgnoringCase(const std::string& a, const char* b) {
   std::size_t i = 0;
   for (; i < a.size() && b[i] != '\0'; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return i == a.size() && b[i] == '\0';
 }
@@ -41,7 +42,8 @@ bool colourValue(const std::string& text, std::uint32_t& out) {
       return true;
     }
   if (text.empty() || text.size() > 12) return false;
-  const bool hex = text[0] == '$' || (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'));
+  const bool hex =
+      text[0] == '$' || (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'));
   const char* first = text.data() + (text[0] == '$' ? 1 : hex ? 2 : 0);
   const char* last = text.data() + text.size();
   long long v = 0;

@@ -44,9 +44,9 @@ TEST(KitCommandLine, ReadsEveryTokenOfTheManagersLine) {
   EXPECT_EQ(a.MulticastGroup, "224.11.5.62");
 
   // The background program's line: port 0, the group in place of the local address, size 0.
-  const ParsedCommandLine b = parseCommandLine({"/opt/vantrel/Scrimlay.exe", "0", "B737",
-                                                "224.11.5.62", "49002", "0", "false", "0", "true",
-                                                "1", "224.11.5.62"});
+  const ParsedCommandLine b =
+      parseCommandLine({"/opt/vantrel/Scrimlay.exe", "0", "B737", "224.11.5.62", "49002", "0",
+                        "false", "0", "true", "1", "224.11.5.62"});
   ASSERT_TRUE(b.Ok) << b.Error;
   EXPECT_DOUBLE_EQ(b.Value.Size, 1.0);
   EXPECT_TRUE(b.Value.Night);

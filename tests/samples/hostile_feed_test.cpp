@@ -72,15 +72,16 @@ TEST(SampleHostileFeed, AbsurdValuesAndFloodsLeaveTheInstrumentResponsiveAndSmal
   test::TempDir dir;
   dir.write("Quorvane/Dexalune/Panel_P/P.ini", "[Config]\r\n");
   const std::string program = VANTREL_SAMPLE_HEADING;
-  std::vector<std::string> args = {program, "49101", "P",     "127.0.0.1", std::to_string(kPort),
-                                   "1",     "true",  "0",     "false",     "1",
+  std::vector<std::string> args = {program, "49101", "P", "127.0.0.1", std::to_string(kPort),
+                                   "1",     "true",  "0", "false",     "1",
                                    kGroup};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env = {"APPDATA=" + dir.str(), "HOME=" + dir.str(),
                                   "QT_QPA_PLATFORM=offscreen"};
-  if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
+  if (const char* asan = std::getenv("ASAN_OPTIONS"))
+    env.push_back(std::string("ASAN_OPTIONS=") + asan);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -112,7 +113,7 @@ TEST(SampleHostileFeed, AbsurdValuesAndFloodsLeaveTheInstrumentResponsiveAndSmal
 
   // The flood: absurd values between long datagrams and 10 000 distinct names, twice over.
   const std::vector<std::string> absurd = {
-      "hdg=1e20",          "hdg=100000000000000000000", "hdg=-1e308;ias=nan",
+      "hdg=1e20",         "hdg=100000000000000000000", "hdg=-1e308;ias=nan",
       "alt=inf;vsi=-inf", "roll=1e300;pitch=-1e300",   "hdg=" + std::string(5000, '9')};
   std::string junk(60000, 'x');
   for (std::size_t i = 0; i < junk.size(); i += 7) junk[i] = i % 2 ? ';' : '=';
@@ -120,7 +121,8 @@ TEST(SampleHostileFeed, AbsurdValuesAndFloodsLeaveTheInstrumentResponsiveAndSmal
     for (int d = 0; d < 100; ++d) {
       std::string names;
       for (int i = 0; i < 100; ++i)
-        names += "name" + std::to_string(round * 10000 + d * 100 + i) + "=" + std::to_string(i) + ";";
+        names +=
+            "name" + std::to_string(round * 10000 + d * 100 + i) + "=" + std::to_string(i) + ";";
       send(names);
       send(absurd[static_cast<std::size_t>(d) % absurd.size()]);
       if (d % 10 == 0) send(junk);

@@ -100,8 +100,8 @@ TEST(SampleInstrument, OpensWhereItsPlacementFileSaysAndWritesItBackWhenClosed) 
               std::string("[Position]\r\nMonitor=0\r\nX=120\r\nY=80\r\nIsLocked=") + c.locked +
                   "\r\nOwnKey=kept\r\n[Size]\r\nScaleSize=1.5\r\n[Mine]\r\nColour=blue\r\n");
     SquareFace face;
-    InstrumentWindow window(face, parsed(tokens("/opt/Instruments_Brantic/P@Airspeed.exe",
-                                                         "Demo Panel", "1", "2")));
+    InstrumentWindow window(
+        face, parsed(tokens("/opt/Instruments_Brantic/P@Airspeed.exe", "Demo Panel", "1", "2")));
     EXPECT_EQ(window.placementPath(), dir.file(placement));
     const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
     EXPECT_EQ(window.pos(), origin + QPoint(120, 80));

@@ -25,17 +25,17 @@ namespace vantrel::instrument {
 // ---------------------------------------------------------------- the command line
 
 struct CommandLine {
-  std::string Program;          // 1: the program's own path
-  int Port = 0;                 // 2: the instrument's own port; 0 when none is set
-  std::string PanelName;        // 3: the panel; names its folder
-  std::string LocalAddress;     // 4: this computer's IPv4 address to use (may be empty)
-  int FlightSimPort = 0;        // 5: the port the feed arrives on; 0 when none is set
-  double Size = 1.0;            // 6: the size factor; 1 when given as 0
-  bool Bezels = true;           // 7: "true" or "false"
-  int Monitor = 0;              // 8: the panel's monitor, 0-based (may name none)
-  bool Night = false;           // 9: night lighting, "true" or "false"
-  int InstanceNumber = 1;       // 10: tells copies of one instrument apart
-  std::string MulticastGroup;   // 11: the group the feed is sent to (may be empty)
+  std::string Program;         // 1: the program's own path
+  int Port = 0;                // 2: the instrument's own port; 0 when none is set
+  std::string PanelName;       // 3: the panel; names its folder
+  std::string LocalAddress;    // 4: this computer's IPv4 address to use (may be empty)
+  int FlightSimPort = 0;       // 5: the port the feed arrives on; 0 when none is set
+  double Size = 1.0;           // 6: the size factor; 1 when given as 0
+  bool Bezels = true;          // 7: "true" or "false"
+  int Monitor = 0;             // 8: the panel's monitor, 0-based (may name none)
+  bool Night = false;          // 9: night lighting, "true" or "false"
+  int InstanceNumber = 1;      // 10: tells copies of one instrument apart
+  std::string MulticastGroup;  // 11: the group the feed is sent to (may be empty)
 };
 
 struct ParsedCommandLine {
@@ -97,13 +97,13 @@ class IniText {
 
 // The placement file's keys. Out of range or unreadable values read as their default.
 struct Placement {
-  int Monitor = 0;          // [Position] Monitor, 0-based
-  int X = 0;                // [Position] X, relative to the monitor's top-left corner
-  int Y = 0;                // [Position] Y
-  bool IsLocked = false;    // [Position] IsLocked, "True" or "False"
-  double ScaleSize = 1.0;   // [Size] ScaleSize, 0.25 to 5
+  int Monitor = 0;         // [Position] Monitor, 0-based
+  int X = 0;               // [Position] X, relative to the monitor's top-left corner
+  int Y = 0;               // [Position] Y
+  bool IsLocked = false;   // [Position] IsLocked, "True" or "False"
+  double ScaleSize = 1.0;  // [Size] ScaleSize, 0.25 to 5
   bool HasScaleSize = false;
-  bool Exists = false;      // the file was there
+  bool Exists = false;  // the file was there
 };
 Placement readPlacement(const std::string& path);
 // Writes the five keys and keeps every other line. False when the file could not be written.
@@ -115,16 +115,31 @@ std::string scaleText(double scale);
 
 // The names a feed datagram may carry. Any other name is ignored.
 enum class Feed : std::uint8_t {
-  Ias, Alt, Baro, Hdg, Pitch, Roll, Vsi, Rpm, N1, Fuel, OilP, OilT, Volts, Amps, Vac, Brake,
+  Ias,
+  Alt,
+  Baro,
+  Hdg,
+  Pitch,
+  Roll,
+  Vsi,
+  Rpm,
+  N1,
+  Fuel,
+  OilP,
+  OilT,
+  Volts,
+  Amps,
+  Vac,
+  Brake,
   Count
 };
 constexpr std::size_t kFeedCount = static_cast<std::size_t>(Feed::Count);
 
 struct FeedName {
-  const char* Text;     // as sent, lower case ("ias")
-  double Min, Max;      // a value outside this range is ignored
-  double VisibleStep;   // the smallest change a face is expected to show
-  bool Circular;        // degrees around a circle (headings): taken modulo 360
+  const char* Text;    // as sent, lower case ("ias")
+  double Min, Max;     // a value outside this range is ignored
+  double VisibleStep;  // the smallest change a face is expected to show
+  bool Circular;       // degrees around a circle (headings): taken modulo 360
   const char* Unit;
 };
 const std::array<FeedName, kFeedCount>& feedNames();

@@ -46,8 +46,8 @@ void drawTicks(QPainter& p, QPointF centre, double radius, double fromDeg, doubl
                int count, int majorEvery, const Style& s);
 void drawNeedle(QPainter& p, QPointF centre, double length, double angleDeg, double width,
                 const QColor& colour);
-void drawLabel(QPainter& p, QPointF at, const QString& text, double pixelSize,
-               const QColor& colour, bool bold = false);
+void drawLabel(QPainter& p, QPointF at, const QString& text, double pixelSize, const QColor& colour,
+               bool bold = false);
 
 // The values the needles show before any feed arrives: a gentle swing around a cruise.
 FeedValues idleValues(double seconds);
