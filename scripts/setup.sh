@@ -12,7 +12,7 @@ packages=(
   zlib1g-dev libicu-dev libdbus-1-dev
   libxcb1-dev fonts-dejavu-core
   xvfb xauth imagemagick
-  openbox xdotool
+  openbox xdotool weston xwayland
   iproute2 util-linux procps dbus-daemon strace
 )
 [ $# -gt 0 ] && packages=("$@")
