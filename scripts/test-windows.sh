@@ -429,6 +429,21 @@ build_started=$(date +%s)
 cmake --build "$build" -j"$jobs"
 cmake --build "$build" -j"$jobs" --target installer
 build_seconds=$(($(date +%s) - build_started))
+# The instrument kit as an author for Windows gets it: installed, and the installed example
+# built out of tree against it with the same cross compilers and Qt.
+echo "test-windows: the example instrument against the installed kit"
+rm -rf "$build/kit-install" "$build/kit-example"
+cmake --install "$build" --prefix "$build/kit-install" --component instrument-kit >/dev/null
+cmake -S "$build/kit-install/share/vantrel/examples/instrument" -B "$build/kit-example" \
+  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+  "-DCMAKE_PREFIX_PATH=$build/kit-install;$qt_prefix" \
+  "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$WINEPREFIX;WINEARCH=win64;WINEDEBUG=-all;WINEDLLOVERRIDES=$WINEDLLOVERRIDES;$wine" \
+  >"$build/kit-example.log" 2>&1 || { cat "$build/kit-example.log" >&2; fail "the example instrument does not configure for Windows"; }
+cmake --build "$build/kit-example" -j"$jobs" >>"$build/kit-example.log" 2>&1 ||
+  { tail -40 "$build/kit-example.log" >&2; fail "the example instrument does not build for Windows"; }
+for f in E@RpmGauge.exe E@RpmGauge.ini RpmGauge.png; do
+  [ -f "$build/kit-example/Instruments_Example/$f" ] || fail "the example instrument for Windows lacks $f"
+done
 echo "test-windows: building the Linux store_parity into $build/linux"
 cmake -S "$here" -B "$build/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_GUI=OFF >/dev/null
 cmake --build "$build/linux" -j"$jobs" --target store_parity

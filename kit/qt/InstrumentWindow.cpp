@@ -75,7 +75,14 @@ QRectF faceRect(const QRect& area, const Style& s) {
   return QRectF(area).adjusted(inset, inset, -inset, -inset);
 }
 
-// Bezel, dial and, at night, the red flood light over them.
+// Night lighting: the whole face under a dim red flood light.
+void floodLight(QPainter& p, const QRect& area) {
+  p.setCompositionMode(QPainter::CompositionMode_Multiply);
+  p.fillRect(area, QColor(200, 110, 90));
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// Bezel and dial: the parts that never move.
 QPixmap dialImage(const Face& face, const QSize& size, const Style& s, qreal dpr) {
   QImage image(size * dpr, QImage::Format_RGB32);
   image.setDevicePixelRatio(dpr);
@@ -85,10 +92,6 @@ QPixmap dialImage(const Face& face, const QSize& size, const Style& s, qreal dpr
   p.fillRect(area, QColor(12, 12, 12));
   if (s.Bezels) paintBezel(p, area);
   face.paintDial(p, faceRect(area, s), s);
-  if (s.Night) {
-    p.setCompositionMode(QPainter::CompositionMode_Multiply);
-    p.fillRect(area, QColor(200, 110, 90));
-  }
   p.end();
   return QPixmap::fromImage(std::move(image));
 }
@@ -96,7 +99,7 @@ QPixmap dialImage(const Face& face, const QSize& size, const Style& s, qreal dpr
 }  // namespace
 
 QColor Style::ink() const { return Night ? QColor(255, 120, 70) : QColor(240, 240, 240); }
-QColor Style::accent() const { return Night ? QColor(230, 120, 70) : QColor(255, 255, 255); }
+QColor Style::accent() const { return Night ? QColor(255, 170, 90) : QColor(255, 255, 255); }
 QColor Style::dial() const { return Night ? QColor(18, 8, 6) : QColor(22, 22, 24); }
 
 FeedValues idleValues(double t) {
@@ -275,6 +278,8 @@ void InstrumentWindow::paintEvent(QPaintEvent*) {
   p.drawPixmap(0, 0, dial_);
   p.setRenderHint(QPainter::Antialiasing);
   face_.paintNeedles(p, faceRect(rect(), style_), shown_, style_);
+  // Over needles and dial alike, so that colours of a face's own look right at night too.
+  if (style_.Night) floodLight(p, rect());
   if (placement_.IsLocked) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(200, 60, 40));
