@@ -1,8 +1,10 @@
 // bench_instrument: a sample instrument under a 20 Hz feed against the floor, a minimal Qt
 // widget repainting at 20 Hz (bench_floor_widget), and the same instrument at rest.
 //
-//   sudo build/bin/bench_instrument [rounds] [seconds per measurement]
+//   sudo build/bin/bench_instrument [rounds] [seconds per measurement] [copies]
 //
+// copies (default 1) of each run side by side, as the instruments of a panel do; figures
+// are per process, so shared libraries count once per copies processes.
 // Runs in a network namespace of its own (loopback only; it must be root to make one) so
 // the feed goes nowhere else. Both programs run on Qt's offscreen platform, one after the
 // other, round by round: CPU is the time on a core over the measurement (all threads,
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -92,11 +95,12 @@ struct Sample {
   double cpuPercent, pssMb;
 };
 
-// Measures pid for span while feed() runs every 50 ms (if given).
+// Measures the processes for span while feed() runs every 50 ms; per process.
 template <class Feed>
-Sample measure(pid_t pid, std::chrono::milliseconds span, Feed&& feed) {
+Sample measure(const std::vector<pid_t>& pids, std::chrono::milliseconds span, Feed&& feed) {
   const auto t0 = bench::Clock::now();
-  const double c0 = cpuNs(pid);
+  double c0 = 0;
+  for (pid_t pid : pids) c0 += cpuNs(pid);
   auto next = t0;
   while (bench::Clock::now() - t0 < span) {
     feed();
@@ -104,7 +108,13 @@ Sample measure(pid_t pid, std::chrono::milliseconds span, Feed&& feed) {
     std::this_thread::sleep_until(next);
   }
   const double wallNs = std::chrono::duration<double, std::nano>(bench::Clock::now() - t0).count();
-  return {100.0 * (cpuNs(pid) - c0) / wallNs, pssKb(pid) / 1024.0};
+  double c1 = 0, pss = 0;
+  for (pid_t pid : pids) {
+    c1 += cpuNs(pid);
+    pss += pssKb(pid);
+  }
+  const double n = static_cast<double>(pids.size());
+  return {100.0 * (c1 - c0) / wallNs / n, pss / 1024.0 / n};
 }
 
 }  // namespace
@@ -112,6 +122,7 @@ Sample measure(pid_t pid, std::chrono::milliseconds span, Feed&& feed) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  const int copies = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, 30) : 1;
   if (unshare(CLONE_NEWNET) != 0) {
     std::perror("a network namespace of its own (run as root)");
     return 1;
@@ -141,23 +152,29 @@ int main(int argc, char** argv) {
   bench::Series instCpu, instPss, floorCpu, floorPss, restCpu;
   for (int r = 0; r < rounds; ++r) {
     {
-      const pid_t pid = start(line, data.string());
+      std::vector<pid_t> pids;
+      for (int c = 0; c < copies; ++c) {
+        std::vector<std::string> copy = line;
+        copy[9] = std::to_string(c + 1);  // the instance number
+        pids.push_back(start(copy, data.string()));
+      }
       std::this_thread::sleep_for(1500ms);  // started and shown
-      const Sample s = measure(pid, span, feed);
+      const Sample s = measure(pids, span, feed);
       instCpu.add(s.cpuPercent);
       instPss.add(s.pssMb);
       // No feed any more: after the needles settle it rests.
       std::this_thread::sleep_for(3s);
-      restCpu.add(measure(pid, span, [] {}).cpuPercent);
-      stop(pid);
+      restCpu.add(measure(pids, span, [] {}).cpuPercent);
+      for (pid_t pid : pids) stop(pid);
     }
     {
-      const pid_t pid = start({floorProgram}, data.string());
+      std::vector<pid_t> pids;
+      for (int c = 0; c < copies; ++c) pids.push_back(start({floorProgram}, data.string()));
       std::this_thread::sleep_for(1500ms);
-      const Sample s = measure(pid, span, [] {});
+      const Sample s = measure(pids, span, [] {});
       floorCpu.add(s.cpuPercent);
       floorPss.add(s.pssMb);
-      stop(pid);
+      for (pid_t pid : pids) stop(pid);
     }
     std::fprintf(stderr, "round %d of %d\n", r + 1, rounds);
   }

@@ -27,6 +27,10 @@ class RpmFace : public Face {
                 true);
     drawLabel(p, QPointF(c.x(), c.y() + r * 0.4), "RPM x100", r * 0.1, s.ink());
   }
+  QRectF needlesBounds(const QRectF& f, const FeedValues& v) const override {
+    const double r = f.width() / 2;
+    return needleBounds(f.center(), r * 0.85, angleFor(v.get(Feed::Rpm, 0)), r * 0.05);
+  }
   void paintNeedles(QPainter& p, const QRectF& f, const FeedValues& v,
                     const Style& s) const override {
     const double r = f.width() / 2;

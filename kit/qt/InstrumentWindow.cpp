@@ -30,6 +30,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kFrameMs = 50;
 // Without any feed the needles swing this long after the start, then come to rest.
 constexpr qint64 kDriftMs = 8000;
+// Datagrams this close together are a feed as fast as the frames.
+constexpr qint64 kFastFeedMs = 80;
 // While a new window is being mapped its first frames can be lost (seen under Wine): it is
 // painted on every frame until this long after its first paint.
 constexpr qint64 kSettleMs = 2000;
@@ -155,6 +157,15 @@ void drawNeedle(QPainter& p, QPointF c, double length, double deg, double width,
   p.drawEllipse(c, width * 1.3, width * 1.3);
 }
 
+QRectF needleBounds(QPointF c, double length, double deg, double width) {
+  const QPointF points[] = {polar(c, length, deg), polar(c, width, deg + 90),
+                            polar(c, length * 0.18, deg + 180), polar(c, width, deg - 90)};
+  const double hub = width * 1.3;
+  QRectF r(c.x() - hub, c.y() - hub, 2 * hub, 2 * hub);
+  for (const QPointF& at : points) r |= QRectF(at, QSizeF(0, 0)).adjusted(-1, -1, 1, 1);
+  return r;
+}
+
 void drawLabel(QPainter& p, QPointF at, const QString& text, double px, const QColor& colour,
                bool bold) {
   QFont f = p.font();
@@ -243,6 +254,25 @@ void InstrumentWindow::takeDatagram(std::string_view datagram) {
 void InstrumentWindow::fed(int datagrams) {
   if (datagrams <= 0 || target_.empty()) return;
   everFed_ = true;
+  const qint64 now = nowMs();
+  const bool fast = lastFeedMs_ >= 0 && now - lastFeedMs_ <= kFastFeedMs;
+  lastFeedMs_ = now;
+  const bool settling = firstPaintMs_ < 0 || now - firstPaintMs_ < kSettleMs;
+  if (fast && !settling) {
+    // A feed as fast as the frames: each datagram is a frame of its own, with no smoothing
+    // and no timer between them. A faster one is still painted at most once a frame.
+    for (std::size_t i = 0; i < kFeedCount; ++i) {
+      const Feed f = static_cast<Feed>(i);
+      if (target_.has(f)) shown_.set(f, target_.get(f, 0));
+    }
+    if (!visiblyDifferent(drawn_, shown_)) return;
+    if (now - lastPaintMs_ >= kFrameMs - 10) {
+      repaintNeedles();
+    } else if (!animation_.isActive()) {
+      animation_.start();
+    }
+    return;
+  }
   if (!animation_.isActive()) animation_.start();
 }
 
@@ -264,13 +294,33 @@ void InstrumentWindow::tick() {
     moving = moving || next != goal.get(f, 0);
   }
   const bool settling = firstPaintMs_ < 0 || nowMs() - firstPaintMs_ < kSettleMs;
-  if (settling || visiblyDifferent(drawn_, shown_)) update();
+  if (settling) {
+    update();
+  } else if (visiblyDifferent(drawn_, shown_)) {
+    repaintNeedles();
+  }
   // At rest nothing runs until the next datagram.
   if (!drifting && !moving && !settling) animation_.stop();
 }
 
+QRect InstrumentWindow::needlesRect(const FeedValues& v) const {
+  // Two pixels more all round for antialiasing and pens.
+  return face_.needlesBounds(faceRect(rect(), style_), v).toAlignedRect().adjusted(-2, -2, 2, 2) &
+         rect();
+}
+
+void InstrumentWindow::repaintNeedles() {
+  if (drawnRect_.isEmpty()) {
+    update();
+    return;
+  }
+  update(drawnRect_ | needlesRect(shown_));
+}
+
 void InstrumentWindow::paintEvent(QPaintEvent*) {
-  if (firstPaintMs_ < 0) firstPaintMs_ = nowMs();
+  lastPaintMs_ = nowMs();
+  drawnRect_ = needlesRect(shown_);
+  if (firstPaintMs_ < 0) firstPaintMs_ = lastPaintMs_;
   drawn_ = shown_;
   const qreal dpr = devicePixelRatioF();
   if (dial_.isNull() || dial_.size() != size() * dpr) dial_ = dialImage(face_, size(), style_, dpr);

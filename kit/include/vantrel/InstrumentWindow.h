@@ -35,6 +35,9 @@ class Face {
   // What moves (needles, moving cards, changing figures), drawn over the cached dial.
   virtual void paintNeedles(QPainter& p, const QRectF& face, const FeedValues& v,
                             const Style& s) const = 0;
+  // Where paintNeedles draws for these values. Only the union of what was drawn and what
+  // is to be drawn is painted again; the whole face unless the face can tell better.
+  virtual QRectF needlesBounds(const QRectF& face, const FeedValues& /*v*/) const { return face; }
   // A face that moves with the time rather than with the feed (a clock) is drawn again
   // this often, in milliseconds; 0 for none.
   virtual int clockIntervalMs() const { return 0; }
@@ -46,6 +49,8 @@ void drawTicks(QPainter& p, QPointF centre, double radius, double fromDeg, doubl
                int count, int majorEvery, const Style& s);
 void drawNeedle(QPainter& p, QPointF centre, double length, double angleDeg, double width,
                 const QColor& colour);
+// The rectangle drawNeedle covers with the same arguments.
+QRectF needleBounds(QPointF centre, double length, double angleDeg, double width);
 void drawLabel(QPainter& p, QPointF at, const QString& text, double pixelSize, const QColor& colour,
                bool bold = false);
 
@@ -80,6 +85,9 @@ class InstrumentWindow : public QWidget {
  private:
   void tick();
   void fed(int datagrams);
+  // Asks for a paint of what changed between the drawn and the shown values.
+  void repaintNeedles();
+  QRect needlesRect(const FeedValues& v) const;
   QSize scaledSize() const;
 
   const Face& face_;
@@ -90,9 +98,12 @@ class InstrumentWindow : public QWidget {
   FeedValues target_;
   FeedValues shown_;
   FeedValues drawn_;
-  QPixmap dial_;  // the cached parts that never move, for the present size
+  QPixmap dial_;     // the cached parts that never move, for the present size
+  QRect drawnRect_;  // where the needles were last drawn
   qint64 startMs_ = 0;
   qint64 firstPaintMs_ = -1;
+  qint64 lastPaintMs_ = -1;
+  qint64 lastFeedMs_ = -1;
   bool everFed_ = false;
   QTimer animation_;
   QTimer clockTimer_;

@@ -47,6 +47,10 @@ class AirspeedFace : public Face {
     drawLabel(p, QPointF(c.x(), c.y() - r * 0.3), "AIRSPEED", r * 0.09, s.ink());
     drawLabel(p, QPointF(c.x(), c.y() + r * 0.35), "KNOTS", r * 0.09, s.ink());
   }
+  QRectF needlesBounds(const QRectF& f, const FeedValues& v) const override {
+    const double r = f.width() / 2;
+    return needleBounds(f.center(), r * 0.85, angleFor(v.get(Feed::Ias, 0)), r * 0.05);
+  }
   void paintNeedles(QPainter& p, const QRectF& f, const FeedValues& v,
                     const Style& s) const override {
     const double r = f.width() / 2;

@@ -40,6 +40,10 @@ class VertSpeedFace : public Face {
     drawLabel(p, QPointF(c.x() + r * 0.3, c.y() + r * 0.3), "DN", r * 0.09, s.ink());
     drawLabel(p, QPointF(c.x() + r * 0.45, c.y()), "FPM x1000", r * 0.08, s.ink());
   }
+  QRectF needlesBounds(const QRectF& f, const FeedValues& v) const override {
+    const double r = f.width() / 2;
+    return needleBounds(f.center(), r * 0.86, angleFor(v.get(Feed::Vsi, 0)), r * 0.05);
+  }
   void paintNeedles(QPainter& p, const QRectF& f, const FeedValues& v,
                     const Style& s) const override {
     const double r = f.width() / 2;
