@@ -182,8 +182,9 @@ int main(int argc, char** argv) {
 
   std::printf(
       "Sample instrument (Airspeed, 240x240, offscreen) under a 20 Hz feed against a\n"
-      "minimal Qt widget repainting at 20 Hz; %d rounds of %d s\n",
-      rounds, seconds);
+      "minimal Qt widget repainting at 20 Hz; %d rounds of %d s, %d of each at once,\n"
+      "figures per process\n",
+      rounds, seconds, copies);
   bench::printHeader("");
   bench::printRow("instrument CPU, 20 Hz feed", instCpu, "% of a core");
   bench::printRow("floor CPU, 20 Hz repaint", floorCpu, "% of a core");

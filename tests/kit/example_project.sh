@@ -45,6 +45,7 @@ grep -q '^RpmGauge: token 7 (bezels): "maybe" is not "true" or "false"$' "$work/
 # Into the installed catalog, onto a panel, started by the installed program.
 cp -r "$catalog" "$prefix/lib/vantrel/"
 export APPDATA="$work/appdata" HOME="$work" QT_QPA_PLATFORM=offscreen
+mkdir -p "$APPDATA/Quorvane/Dexalune"
 "$prefix/bin/vantrel-panel" new Demo >/dev/null
 "$prefix/bin/vantrel-panel" add Demo Example E@RpmGauge >"$work/added.txt"
 grep -q "RPM Gauge" "$work/added.txt" || { cat "$work/added.txt"; exit 1; }
