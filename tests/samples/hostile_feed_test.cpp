@@ -1,9 +1,11 @@
-// A real sample instrument under a hostile feed: absurd values, a flood of distinct names
-// and long datagrams leave it responsive (it ends within a second of SIGTERM) and within a
-// few MB of its memory, with nothing left running once the flood is over.
+// Every sample instrument under a hostile feed, as a panel runs them: absurd values, a flood of
+// distinct names and long datagrams leave it responsive (it ends within a second of SIGTERM) and
+// within a few MB of its memory, with nothing left running once the flood is over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -67,49 +69,86 @@ double cpuShareOver(pid_t pid, std::chrono::milliseconds span) {
          (static_cast<double>(span.count()) / 1000.0);
 }
 
-TEST(SampleHostileFeed, AbsurdValuesAndFloodsLeaveTheInstrumentResponsiveAndSmall) {
+// Every sample instrument of the catalog, all on one port as the instruments of a panel are.
+std::vector<std::string> sampleInstruments() {
+  std::vector<std::string> out;
+  for (const auto& set : std::filesystem::directory_iterator(VANTREL_BIN_DIR)) {
+    if (set.path().filename().string().rfind("Instruments_", 0) != 0) continue;
+    for (const auto& f : std::filesystem::directory_iterator(set.path()))
+      if (f.path().extension() == ".exe") out.push_back(f.path().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string stemOf(const std::string& program) {
+  const std::string name = std::filesystem::path(program).stem().string();
+  return name.substr(2);
+}
+
+TEST(SampleHostileFeed, AbsurdValuesAndFloodsLeaveEveryInstrumentResponsiveAndSmall) {
   if (!test::inPrivateNetwork()) return;
   test::TempDir dir;
   dir.write("Quorvane/Dexalune/Panel_P/P.ini", "[Config]\r\n");
-  const std::string program = VANTREL_SAMPLE_HEADING;
-  std::vector<std::string> args = {program, "49101", "P", "127.0.0.1", std::to_string(kPort),
-                                   "1",     "true",  "0", "false",     "1",
-                                   kGroup};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const std::vector<std::string> programs = sampleInstruments();
+  ASSERT_GE(programs.size(), 10u);
   std::vector<std::string> env = {"APPDATA=" + dir.str(), "HOME=" + dir.str(),
                                   "QT_QPA_PLATFORM=offscreen"};
+  // A sanitized build keeps freed memory aside for a while; here it must not.
   if (const char* asan = std::getenv("ASAN_OPTIONS"))
-    env.push_back(std::string("ASAN_OPTIONS=") + asan);
+    env.push_back(std::string("ASAN_OPTIONS=") + asan + ":quarantine_size_mb=1");
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+
+  struct Running {
+    std::string stem;
+    pid_t pid = 0;
+    long baseline = 0;
+  };
+  std::vector<Running> running;
   struct Reap {
-    pid_t pid;
+    std::vector<Running>& all;
     ~Reap() {
-      if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
+      for (const Running& r : all)
+        if (r.pid > 0 && ::waitpid(r.pid, nullptr, WNOHANG) == 0) {
+          ::kill(r.pid, SIGKILL);
+          ::waitpid(r.pid, nullptr, 0);
+        }
     }
-  } reap{pid};
-  const auto ready = Clock::now() + 20s;
-  while (!portBound(pid) && Clock::now() < ready) std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(portBound(pid));
+  } reap{running};
+  for (const std::string& program : programs) {
+    std::vector<std::string> args = {program, "49101", "P", "127.0.0.1", std::to_string(kPort),
+                                     "1",     "true",  "0", "false",     "1",
+                                     kGroup};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    running.push_back({stemOf(program), pid, 0});
+  }
+  const auto ready = Clock::now() + 60s;
+  for (const Running& r : running) {
+    while (!portBound(r.pid) && Clock::now() < ready) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(portBound(r.pid)) << r.stem;
+  }
 
   PosixPlatform net;
   auto send = [&](const std::string& text) { net.sendMulticast(kGroup, kPort, text); };
-  // A normal feed first, to take the memory it settles at.
-  for (int i = 0; i < 20; ++i) {
-    send("ias=100;hdg=" + std::to_string(90 + i) + ";alt=3000");
+  // A normal feed first, to take the memory each settles at.
+  for (int i = 0; i < 40; ++i) {
+    send(
+        "ias=100;alt=3000;rpm=2300;vsi=200;n1=80;fuel=20;oilp=55;oilt=180;volts=27;amps=3;"
+        "vac=5;brake=0;pitch=1;roll=-2;hdg=" +
+        std::to_string(90 + i));
     std::this_thread::sleep_for(50ms);
   }
   std::this_thread::sleep_for(1s);
-  const long baseline = rssKb(pid);
-  ASSERT_GT(baseline, 0);
+  for (Running& r : running) {
+    r.baseline = rssKb(r.pid);
+    ASSERT_GT(r.baseline, 0) << r.stem;
+  }
 
   // The flood: absurd values between long datagrams and 10 000 distinct names, twice over.
   const std::vector<std::string> absurd = {
@@ -129,23 +168,29 @@ TEST(SampleHostileFeed, AbsurdValuesAndFloodsLeaveTheInstrumentResponsiveAndSmal
     }
     std::this_thread::sleep_for(200ms);
   }
-  // With the flood behind it and nothing arriving, the needles settle and it rests: no
+  // With the flood behind them and nothing arriving, the needles settle and they rest: no
   // work, no growth.
-  std::this_thread::sleep_for(3s);
-  EXPECT_LT(cpuShareOver(pid, 1500ms), 0.10);
-  EXPECT_LT(rssKb(pid) - baseline, 4 * 1024) << "baseline " << baseline << " kB";
+  std::this_thread::sleep_for(4s);
+  for (const Running& r : running) {
+    EXPECT_LT(cpuShareOver(r.pid, 500ms), 0.10) << r.stem;
+    EXPECT_LT(rssKb(r.pid) - r.baseline, 4 * 1024)
+        << r.stem << ", baseline " << r.baseline << " kB";
+  }
 
-  // Stop: ends within a second, having written its placement file.
-  const auto stop = Clock::now();
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  int status = 0;
-  pid_t done = 0;
-  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() - stop < 1s)
-    std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(done, pid) << "still running a second after SIGTERM";
-  reap.pid = 0;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_TRUE(dir.exists("Quorvane/Dexalune/Panel_P/Heading1.ini"));
+  // Stop: each ends within a second of its SIGTERM, having written its placement file.
+  for (Running& r : running) {
+    const auto stop = Clock::now();
+    ASSERT_EQ(::kill(r.pid, SIGTERM), 0);
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(r.pid, &status, WNOHANG)) == 0 && Clock::now() - stop < 1s)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(done, r.pid) << r.stem << " still runs a second after SIGTERM";
+    if (done != r.pid) continue;
+    r.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << r.stem;
+    EXPECT_TRUE(dir.exists("Quorvane/Dexalune/Panel_P/" + r.stem + "1.ini")) << r.stem;
+  }
 }
 
 }  // namespace
