@@ -168,6 +168,11 @@ TEST(SampleHostileFeed, AbsurdValuesAndFloodsLeaveEveryInstrumentResponsiveAndSm
     }
     std::this_thread::sleep_for(200ms);
   }
+  // One absurd value alone, as a slow feed brings it: the needles move towards it smoothly.
+  for (const char* alone : {"hdg=1e20", "hdg=-1e20;ias=1e300"}) {
+    send(alone);
+    std::this_thread::sleep_for(300ms);
+  }
   // With the flood behind them and nothing arriving, the needles settle and they rest: no
   // work, no growth.
   std::this_thread::sleep_for(4s);
