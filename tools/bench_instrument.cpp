@@ -9,7 +9,8 @@
 // the feed goes nowhere else. Both programs run on Qt's offscreen platform, one after the
 // other, round by round: CPU is the time on a core over the measurement (all threads,
 // from /proc/PID/task/*/schedstat), PSS from /proc/PID/smaps_rollup at its end. Prints
-// min / median / max and the ratios taken round by round.
+// min / median / max and the ratios taken round by round; then both run at once, the CPU
+// of each measured over the same seconds.
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -117,6 +118,29 @@ Sample measure(const std::vector<pid_t>& pids, std::chrono::milliseconds span, F
   return {100.0 * (c1 - c0) / wallNs / n, pss / 1024.0 / n};
 }
 
+// Per-process CPU of two sets measured over the same span, while feed() runs every 50 ms.
+template <class Feed>
+std::pair<double, double> measureSideBySide(const std::vector<pid_t>& a,
+                                            const std::vector<pid_t>& b,
+                                            std::chrono::milliseconds span, Feed&& feed) {
+  auto total = [](const std::vector<pid_t>& pids) {
+    double ns = 0;
+    for (pid_t pid : pids) ns += cpuNs(pid);
+    return ns;
+  };
+  const auto t0 = bench::Clock::now();
+  const double a0 = total(a), b0 = total(b);
+  auto next = t0;
+  while (bench::Clock::now() - t0 < span) {
+    feed();
+    next += 50ms;
+    std::this_thread::sleep_until(next);
+  }
+  const double wallNs = std::chrono::duration<double, std::nano>(bench::Clock::now() - t0).count();
+  return {100.0 * (total(a) - a0) / wallNs / static_cast<double>(a.size()),
+          100.0 * (total(b) - b0) / wallNs / static_cast<double>(b.size())};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,7 +173,7 @@ int main(int argc, char** argv) {
         "ias=" + std::to_string(110 + 30 * std::sin(t)) + ";alt=3500;hdg=270;rpm=2400");
   };
   const auto span = std::chrono::seconds(seconds);
-  bench::Series instCpu, instPss, floorCpu, floorPss, restCpu;
+  bench::Series instCpu, instPss, floorCpu, floorPss, restCpu, pairInst, pairFloor;
   for (int r = 0; r < rounds; ++r) {
     {
       std::vector<pid_t> pids;
@@ -158,7 +182,8 @@ int main(int argc, char** argv) {
         copy[9] = std::to_string(c + 1);  // the instance number
         pids.push_back(start(copy, data.string()));
       }
-      std::this_thread::sleep_for(1500ms);  // started and shown
+      // Started, shown and past its first frames: the steady state is measured.
+      std::this_thread::sleep_for(3500ms);
       const Sample s = measure(pids, span, feed);
       instCpu.add(s.cpuPercent);
       instPss.add(s.pssMb);
@@ -170,11 +195,27 @@ int main(int argc, char** argv) {
     {
       std::vector<pid_t> pids;
       for (int c = 0; c < copies; ++c) pids.push_back(start({floorProgram}, data.string()));
-      std::this_thread::sleep_for(1500ms);
+      std::this_thread::sleep_for(3500ms);
       const Sample s = measure(pids, span, [] {});
       floorCpu.add(s.cpuPercent);
       floorPss.add(s.pssMb);
       for (pid_t pid : pids) stop(pid);
+    }
+    {
+      // Both at once, so that the load of the machine weighs on both alike.
+      std::vector<pid_t> inst, floors;
+      for (int c = 0; c < copies; ++c) {
+        std::vector<std::string> copy = line;
+        copy[9] = std::to_string(c + 1);
+        inst.push_back(start(copy, data.string()));
+        floors.push_back(start({floorProgram}, data.string()));
+      }
+      std::this_thread::sleep_for(3500ms);
+      const auto [i, f] = measureSideBySide(inst, floors, span, feed);
+      pairInst.add(i);
+      pairFloor.add(f);
+      for (pid_t pid : inst) stop(pid);
+      for (pid_t pid : floors) stop(pid);
     }
     std::fprintf(stderr, "round %d of %d\n", r + 1, rounds);
   }
@@ -189,6 +230,9 @@ int main(int argc, char** argv) {
   bench::printRow("instrument CPU, 20 Hz feed", instCpu, "% of a core");
   bench::printRow("floor CPU, 20 Hz repaint", floorCpu, "% of a core");
   bench::printRatio("CPU instrument / floor", instCpu, floorCpu);
+  bench::printRow("instrument CPU, side by side", pairInst, "% of a core");
+  bench::printRow("floor CPU, side by side", pairFloor, "% of a core");
+  bench::printRatio("CPU side by side", pairInst, pairFloor);
   bench::printRow("instrument PSS", instPss, "MB");
   bench::printRow("floor PSS", floorPss, "MB");
   bench::printRatio("PSS instrument / floor", instPss, floorPss);
