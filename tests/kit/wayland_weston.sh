@@ -19,7 +19,7 @@ weston --backend=headless-backend.so --xwayland --socket=wl-test --width=1024 --
   --no-config >"$work/weston.log" 2>&1 &
 pids+=($!)
 display=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log")
   [ -n "$display" ] && break
   sleep 0.1
@@ -34,10 +34,11 @@ run() {
 }
 run DISPLAY="$display" >"$work/xwayland.txt" 2>&1 &
 pids+=($!)
+# Mapped, then framed by the compositor's window manager: looked at until it stands still.
 place=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   place=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep '"Airspeed 1 - W"' | awk '{print $NF}' || true)
-  [ -n "$place" ] && break
+  [ "$place" = "+120+80" ] && break
   sleep 0.1
 done
 [ "$place" = "+120+80" ] || { echo "the window stands at '$place', not +120+80"; cat "$work/xwayland.txt"; exit 1; }
