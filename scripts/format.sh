@@ -19,7 +19,7 @@ cd "$here"
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
 else
-  mapfile -t files < <(find src tests tools samples fuzz -name '*.cpp' -o -name '*.h' | sort)
+  mapfile -t files < <(find src tests tools samples fuzz kit -name '*.cpp' -o -name '*.h' | sort)
 fi
 [ ${#files[@]} -gt 0 ] || { echo "format: no C++ files found" >&2; exit 1; }
 

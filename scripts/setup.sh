@@ -12,6 +12,7 @@ packages=(
   zlib1g-dev libicu-dev libdbus-1-dev
   libxcb1-dev fonts-dejavu-core
   xvfb xauth imagemagick
+  openbox xdotool weston xwayland
   iproute2 util-linux procps dbus-daemon strace
   help2man debootstrap
   # The remote page: its HTTP and JSON libraries; its tests drive it from Python and Chromium.

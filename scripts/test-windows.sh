@@ -57,6 +57,12 @@ program_test() {
   export DISPLAY=":$n"
   trap 'kill "${xvfb_pid:-}" 2>/dev/null || true' EXIT
   wait_for 15 "the virtual display" xdpyinfo
+  # A window manager, as a user's desktop has: it keeps Wine's windows in the stacking
+  # order their states ask for, and shows what a background above an instrument looks like.
+  openbox --sm-disable >"$logs/openbox.log" 2>&1 &
+  openbox_pid=$!
+  trap 'kill "${openbox_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true' EXIT
+  wait_for 15 "the window manager" window_manager_running
   # A desktop process left by wineboot or the tests may have no display, and would keep
   # every window of the program off this one: a fresh server starts its desktop here.
   fresh_wine_server
@@ -172,6 +178,7 @@ wait_for() {
 }
 
 gone() { ! kill -0 "$1" 2>/dev/null; }
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 folder_gone() { [ ! -e "$1" ]; }
 window_named() { xwininfo -root -tree | grep -qF "\"$1\""; }
 window_gone() { ! window_named "$1"; }
@@ -295,18 +302,30 @@ windows_painted() {
 }
 
 # painted_problem PANEL COUNT SCREENSHOT: prints what is wrong and fails, or succeeds.
+# The window tree lists windows from the top down (under a window manager, by their frames):
+# an instrument listed after the background and overlapping it is covered by it, however
+# much its rectangle on the screenshot varies (a gridded or pictured background does).
 painted_problem() {
-  local panel="$1" count="$2" shot="$3" id info title x y w h spread mapped=0
+  local panel="$1" count="$2" shot="$3" id info title x y w h spread mapped=0 below=""
   for id in $(xwininfo -root -tree | grep -F -- " - $panel\":" | awk '{print $1}'); do
     info="$(xwininfo -id "$id" 2>/dev/null)" || continue
     grep -q "Map State: IsViewable" <<<"$info" || continue
     mapped=$((mapped + 1))
     title="$(sed -n 's/^xwininfo: Window id: [^"]*"\(.*\)"$/\1/p' <<<"$info")"
-    case "$title" in Background*) continue ;; esac
     x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")"
     y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")"
     w="$(sed -n 's/.*Width: *//p' <<<"$info")"
     h="$(sed -n 's/.*Height: *//p' <<<"$info")"
+    case "$title" in Background*)
+      below="$x $y $w $h"
+      continue
+      ;;
+    esac
+    if [ -n "$below" ] && awk -v b="$below" -v x="$x" -v y="$y" -v w="$w" -v h="$h" \
+      'BEGIN { split(b, r, " "); exit !(x < r[1] + r[3] && r[1] < x + w && y < r[2] + r[4] && r[2] < y + h) }'; then
+      echo "the background covers the window \"$title\""
+      return 1
+    fi
     spread="$(convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray \
       -format '%[fx:standard_deviation]' info:)"
     if ! awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }'; then
@@ -389,7 +408,7 @@ packages=(
   cmake make
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   libz-mingw-w64-dev googletest wine64 fonts-wine nsis
-  iproute2 util-linux xvfb xauth x11-utils imagemagick
+  iproute2 util-linux xvfb xauth x11-utils imagemagick openbox
 )
 "$here/scripts/setup.sh" "${packages[@]}"
 # The Linux half of the parity check is built with the Linux build's own packages.
@@ -418,6 +437,21 @@ build_started=$(date +%s)
 cmake --build "$build" -j"$jobs"
 cmake --build "$build" -j"$jobs" --target installer
 build_seconds=$(($(date +%s) - build_started))
+# The instrument kit as an author for Windows gets it: installed, and the installed example
+# built out of tree against it with the same cross compilers and Qt.
+echo "test-windows: the example instrument against the installed kit"
+rm -rf "$build/kit-install" "$build/kit-example"
+cmake --install "$build" --prefix "$build/kit-install" --component instrument-kit >/dev/null
+cmake -S "$build/kit-install/share/vantrel/examples/instrument" -B "$build/kit-example" \
+  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+  "-DCMAKE_PREFIX_PATH=$build/kit-install;$qt_prefix" \
+  "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$WINEPREFIX;WINEARCH=win64;WINEDEBUG=-all;WINEDLLOVERRIDES=$WINEDLLOVERRIDES;$wine" \
+  >"$build/kit-example.log" 2>&1 || { cat "$build/kit-example.log" >&2; fail "the example instrument does not configure for Windows"; }
+cmake --build "$build/kit-example" -j"$jobs" >>"$build/kit-example.log" 2>&1 ||
+  { tail -40 "$build/kit-example.log" >&2; fail "the example instrument does not build for Windows"; }
+for f in E@RpmGauge.exe E@RpmGauge.ini RpmGauge.png; do
+  [ -f "$build/kit-example/Instruments_Example/$f" ] || fail "the example instrument for Windows lacks $f"
+done
 echo "test-windows: building the Linux store_parity into $build/linux"
 cmake -S "$here" -B "$build/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_GUI=OFF >/dev/null
 cmake --build "$build/linux" -j"$jobs" --target store_parity

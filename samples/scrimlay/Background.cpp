@@ -2,52 +2,101 @@
 
 #include <QPainter>
 #include <algorithm>
-
-#include "store/ColorText.h"
-#include "store/IniFile.h"
+#include <charconv>
+#include <cstdint>
+#include <vantrel/Instrument.h>
 
 namespace vantrel::samples {
 
+using instrument::IniText;
+
 namespace {
 
-QColor colorFrom(const IniFile& ini, const char* key, QColor fallback) {
-  const std::string text = ini.readString("Settings", key, "");
-  if (text.empty()) return fallback;
-  try {
-    const std::uint32_t v = textToColor(text);
-    // System colours and clNone carry a high byte; they have no value of their own here.
-    if ((v & 0xFF000000u) != 0) return fallback;
-    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-                  static_cast<int>((v >> 16) & 0xFF));
-  } catch (...) {
-    return fallback;
-  }
+bool sameIgnoringCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return i == a.size() && b[i] == '\0';
+}
+
+// A colour text: one of the plain colour names, or a number (decimal, or "$" and
+// hexadecimal digits) holding 00BBGGRR. System colours and anything else give false.
+bool colourValue(const std::string& text, std::uint32_t& out) {
+  static const struct {
+    const char* name;
+    std::uint32_t value;
+  } names[] = {
+      {"clBlack", 0x000000}, {"clMaroon", 0x000080},     {"clGreen", 0x008000},
+      {"clOlive", 0x008080}, {"clNavy", 0x800000},       {"clPurple", 0x800080},
+      {"clTeal", 0x808000},  {"clGray", 0x808080},       {"clSilver", 0xC0C0C0},
+      {"clRed", 0x0000FF},   {"clLime", 0x00FF00},       {"clYellow", 0x00FFFF},
+      {"clBlue", 0xFF0000},  {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},
+      {"clWhite", 0xFFFFFF}, {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},
+      {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
+  };
+  for (const auto& n : names)
+    if (sameIgnoringCase(text, n.name)) {
+      out = n.value;
+      return true;
+    }
+  if (text.empty() || text.size() > 12) return false;
+  const bool hex =
+      text[0] == '$' || (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'));
+  const char* first = text.data() + (text[0] == '$' ? 1 : hex ? 2 : 0);
+  const char* last = text.data() + text.size();
+  long long v = 0;
+  const auto [end, ec] = std::from_chars(first, last, v, hex ? 16 : 10);
+  if (ec != std::errc() || end != last || first == last || v < 0 || v > 0xFFFFFFFFLL) return false;
+  out = static_cast<std::uint32_t>(v);
+  return (out & 0xFF000000u) == 0;
+}
+
+QColor colorFrom(const IniText& ini, const char* key, QColor fallback) {
+  std::uint32_t v = 0;
+  if (!colourValue(ini.get("Settings", key), v)) return fallback;
+  return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                static_cast<int>((v >> 16) & 0xFF));
+}
+
+int integerFrom(const IniText& ini, const char* section, const char* key, int fallback, int min,
+                int max) {
+  const std::string text = ini.get(section, key);
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return fallback;
+  return std::clamp(v, min, max);
+}
+
+bool flagFrom(const IniText& ini, const char* key, bool fallback) {
+  return integerFrom(ini, "Settings", key, fallback ? 1 : 0, -1000000, 1000000) != 0;
 }
 
 }  // namespace
 
 Background readBackground(const std::string& folder) {
-  const IniFile ini(folder + "/Scrimlay.ini", FlagStyle::OneZero);
+  const IniText ini(folder + "/Scrimlay.ini");
   Background b;
-  b.Type = ini.readInteger("Settings", "Type", 0);
-  const std::string image = ini.readString("Settings", "ImageFileName", "");
+  b.Type = integerFrom(ini, "Settings", "Type", 0, -1000000, 1000000);
+  const std::string image = ini.get("Settings", "ImageFileName");
   // Only a file of the panel folder: a name with a folder in it is cut to its file name.
   const std::size_t slash = image.find_last_of("/\\");
   const std::string name = slash == std::string::npos ? image : image.substr(slash + 1);
   if (!name.empty()) b.ImagePath = folder + "/" + name;
   b.Color = colorFrom(ini, "Color", Qt::black);
   b.FrameColor = colorFrom(ini, "FrameColor", Qt::black);
-  b.Width = ini.readInteger("Settings", "Width", 800);
-  b.Height = ini.readInteger("Settings", "Height", 600);
-  b.UseImageSize = ini.readBool("Settings", "UseImageSize", true);
-  b.ShowFrame = ini.readBool("Settings", "ShowFrame", true);
-  b.FrameWidth = ini.readInteger("Settings", "FrameWidth", 1);
-  b.ShowGrid = ini.readBool("Settings", "ShowGrid", false);
-  b.GridSpacing = ini.readInteger("Settings", "GridSpacing", 40);
-  b.SizeType = ini.readInteger("Settings", "SizeType", 0);
-  b.Monitor = ini.readInteger("Settings", "Monitor", 0);
-  b.Top = ini.readInteger("Position", "Top", 0);
-  b.Left = ini.readInteger("Position", "Left", 0);
+  b.Width = integerFrom(ini, "Settings", "Width", 800, 1, 32767);
+  b.Height = integerFrom(ini, "Settings", "Height", 600, 1, 32767);
+  b.UseImageSize = flagFrom(ini, "UseImageSize", true);
+  b.ShowFrame = flagFrom(ini, "ShowFrame", true);
+  b.FrameWidth = integerFrom(ini, "Settings", "FrameWidth", 1, 0, 32767);
+  b.ShowGrid = flagFrom(ini, "ShowGrid", false);
+  b.GridSpacing = integerFrom(ini, "Settings", "GridSpacing", 40, 0, 32767);
+  b.SizeType = integerFrom(ini, "Settings", "SizeType", 0, -1000000, 1000000);
+  b.Monitor = integerFrom(ini, "Settings", "Monitor", 0, -1000000, 1000000);
+  b.Top = integerFrom(ini, "Position", "Top", 0, -32768, 32767);
+  b.Left = integerFrom(ini, "Position", "Left", 0, -32768, 32767);
   return b;
 }
 

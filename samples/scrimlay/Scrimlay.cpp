@@ -6,12 +6,15 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "common/Instrument.h"
-#include "common/SampleArgs.h"
+#include <cstdio>
+#include <vantrel/Instrument.h>
+#include <vantrel/InstrumentWindow.h>
+
 #include "scrimlay/Background.h"
 #include "scrimlay/StayBelow.h"
 
 using namespace vantrel::samples;
+namespace kit = vantrel::instrument;
 
 namespace {
 
@@ -41,12 +44,17 @@ class BackgroundWindow : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
-  installTerminateHandler();
-  std::vector<std::string> tokens = programTokens(argc, argv);
-  QApplication app(argc, argv);
-  const SampleArgs args = parseSampleArgs(tokens);
-  const std::string folder = panelFolder(args.PanelName);
+  kit::installStopHandler();
+  const kit::ParsedCommandLine parsed = kit::parseCommandLine(kit::commandLineTokens(argc, argv));
+  if (!parsed.Ok) {
+    std::fprintf(stderr, "Scrimlay: %s\n", parsed.Error.c_str());
+    return 2;
+  }
+  const kit::CommandLine& args = parsed.Value;
+  const std::string folder = kit::panelFolder(args.PanelName);
   if (folder.empty()) return 1;
+  kit::chooseWindowSystem("Scrimlay");
+  QApplication app(argc, argv);
   const Background b = readBackground(folder);
   // "No Background": the manager does not start the program; started anyway, it shows
   // nothing.
@@ -55,7 +63,7 @@ int main(int argc, char** argv) {
   if (b.Type == 1 && !b.ImagePath.empty()) picture.load(QString::fromStdString(b.ImagePath));
   BackgroundWindow window(b, picture);
   window.setWindowTitle(QString::fromStdString("Background - " + args.PanelName));
-  onTerminate([&window] { window.close(); });
+  kit::closeOnStop(window);
   window.show();
   window.lower();
   keepInstrumentsAbove(window, args.PanelName);

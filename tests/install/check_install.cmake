@@ -39,6 +39,19 @@ foreach(entry
     lib/vantrel/Instruments_${set}/${stem}.png)
 endforeach()
 
+# The instrument kit: its headers, libraries, CMake package and example project.
+list(APPEND expected include/vantrel/Instrument.h include/vantrel/InstrumentWindow.h
+  lib/libvantrel-instrument.a lib/libvantrel-instrument-qt.a
+  lib/cmake/VantrelInstrument/VantrelInstrumentConfig.cmake
+  lib/cmake/VantrelInstrument/VantrelInstrumentConfigVersion.cmake
+  lib/cmake/VantrelInstrument/VantrelInstrumentTargets.cmake
+  lib/cmake/VantrelInstrument/VantrelInstrumentQtTargets.cmake
+  share/vantrel/examples/instrument/CMakeLists.txt
+  share/vantrel/examples/instrument/E@RpmGauge.ini
+  share/vantrel/examples/instrument/RpmGauge.cpp)
+file(GLOB kit_target_files RELATIVE "${PREFIX}" "${PREFIX}/lib/cmake/VantrelInstrument/VantrelInstrument*Targets-*.cmake")
+list(APPEND expected ${kit_target_files})
+
 set(problems)
 foreach(f ${expected})
   if(NOT EXISTS "${PREFIX}/${f}")

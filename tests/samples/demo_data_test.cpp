@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/Placement.h"
-#include "common/SampleArgs.h"
+#include <vantrel/Instrument.h>
+
 #include "store/IniFile.h"
 #include "store/InstrumentFile.h"
 
@@ -16,6 +16,9 @@ namespace vantrel::samples {
 namespace {
 
 namespace fs = std::filesystem;
+using instrument::fileStem;
+using instrument::Placement;
+using instrument::readPlacement;
 
 const fs::path kData = fs::path(VANTREL_SOURCE_DIR) / "demo" / "Quorvane" / "Dexalune";
 const fs::path kBin = VANTREL_BIN_DIR;
@@ -60,7 +63,7 @@ TEST(DemoData, EveryInstrumentIsInTheCatalogAndNoneOverlapsAnother) {
       std::replace(path.begin(), path.end(), '\\', '/');
       EXPECT_TRUE(fs::exists(kBin / path)) << path;
       EXPECT_TRUE(row.Checked) << row.Caption;
-      const std::string stem = fileStemOf(path);
+      const std::string stem = fileStem(path);
       const fs::path placementFile = folder / (stem + row.InstNo + ".ini");
       ASSERT_TRUE(fs::exists(placementFile)) << placementFile;
       const Placement pl = readPlacement(placementFile.string());

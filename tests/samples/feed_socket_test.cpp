@@ -5,27 +5,32 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include "common/Instrument.h"
+#include <vantrel/InstrumentWindow.h>
 #include "platform/posix/PosixPlatform.h"
 #include "support/PrivateNetwork.h"
 
-namespace vantrel::samples {
+namespace vantrel::instrument {
 namespace {
 
 // Counts its paints and keeps the airspeed it was last asked to draw.
 class CountingFace : public Face {
  public:
   mutable int paints = 0;
+  mutable int dials = 0;
   mutable double ias = -1;
-  void paint(QPainter&, const QRectF&, const FeedValues& v, const FaceStyle&) const override {
+  void paintDial(QPainter&, const QRectF&, const Style&) const override { ++dials; }
+  void paintNeedles(QPainter&, const QRectF&, const FeedValues& v, const Style&) const override {
     ++paints;
-    ias = value(v, "ias", -1);
+    ias = v.get(Feed::Ias, -1);
   }
 };
 
-SampleArgs argsFor(const std::string& port, const std::string& group) {
-  return parseSampleArgs({"/opt/Instruments_Ordane/E@FuelQty.exe", "49301", "", "127.0.0.1", port,
-                          "1", "true", "0", "false", "1", group});
+CommandLine argsFor(const std::string& port, const std::string& group) {
+  const ParsedCommandLine r =
+      parseCommandLine({"/opt/Instruments_Ordane/E@FuelQty.exe", "49301", "P", "127.0.0.1", port,
+                        "1", "true", "0", "false", "1", group});
+  EXPECT_TRUE(r.Ok) << r.Error;
+  return r.Value;
 }
 
 void runFor(int ms, const std::function<void()>& each = {}) {
@@ -64,6 +69,37 @@ TEST(SampleRepaint, NothingIsPaintedWhileNothingMoves) {
   EXPECT_NEAR(face.ias, 120, 0.5);
 }
 
+TEST(SampleRepaint, TheDialIsDrawnOncePerSizeAndTheNeedlesPerChange) {
+  CountingFace face;
+  InstrumentWindow w(face, argsFor("", ""));
+  w.show();
+  runFor(1000, [&] { w.takeDatagram("ias=" + std::to_string(80 + face.paints % 40)); });
+  EXPECT_GT(face.paints, 5);
+  EXPECT_EQ(face.dials, 1);
+  w.resize(w.size() * 2);
+  runFor(300, [&] { w.takeDatagram("ias=" + std::to_string(80 + face.paints % 40)); });
+  EXPECT_EQ(face.dials, 2);
+}
+
+TEST(SampleRepaint, WithoutAFeedTheNeedlesDriftAWhileAndThenNothingRuns) {
+  CountingFace face;
+  InstrumentWindow w(face, argsFor("", ""));
+  w.show();
+  runFor(2000);
+  EXPECT_TRUE(w.animating()) << "the needles drift after the start";
+  runFor(9000);
+  EXPECT_FALSE(w.animating());
+  const int rested = face.paints;
+  runFor(1000);
+  EXPECT_EQ(face.paints, rested);
+  // A datagram wakes it up again.
+  w.takeDatagram("ias=150");
+  EXPECT_TRUE(w.animating());
+  runFor(3000);
+  EXPECT_NEAR(face.ias, 150, 0.5);
+  EXPECT_FALSE(w.animating());
+}
+
 TEST(SampleFeedSocket, ValuesSentToTheGroupReachTheInstrument) {
   if (!test::inPrivateNetwork()) return;
   CountingFace face;
@@ -80,4 +116,4 @@ TEST(SampleFeedSocket, ValuesSentToTheGroupReachTheInstrument) {
 }
 
 }  // namespace
-}  // namespace vantrel::samples
+}  // namespace vantrel::instrument

@@ -14,22 +14,28 @@
 #include <thread>
 #include <unistd.h>
 
-#include "common/Feed.h"
-#include "common/Instrument.h"
+#include <vantrel/InstrumentWindow.h>
+
 #include "store/IniFile.h"
 #include "support/TempDir.h"
 
 extern char** environ;
 
-namespace vantrel::samples {
+namespace vantrel::instrument {
 namespace {
 
 using test::TempDir;
 
 class SquareFace : public Face {
  public:
-  void paint(QPainter&, const QRectF&, const FeedValues&, const FaceStyle&) const override {}
+  void paintNeedles(QPainter&, const QRectF&, const FeedValues&, const Style&) const override {}
 };
+
+CommandLine parsed(const std::vector<std::string>& argv) {
+  const ParsedCommandLine r = parseCommandLine(argv);
+  EXPECT_TRUE(r.Ok) << r.Error;
+  return r.Value;
+}
 
 // The eleven tokens the manager hands an instrument row, already split.
 std::vector<std::string> tokens(const std::string& program, const std::string& panel,
@@ -58,21 +64,6 @@ class ScopedAppData {
   bool had_ = false;
   std::string old_;
 };
-
-TEST(SampleFeed, ReadsNamedNumbersAndLeavesOutTheRest) {
-  struct Case {
-    const char* datagram;
-    FeedValues expected;
-  };
-  const Case cases[] = {
-      {"ias=95.2;alt=3500;hdg=270", {{"ias", 95.2}, {"alt", 3500}, {"hdg", 270}}},
-      {" IAS = 80 ; Roll=-12.5;", {{"ias", 80}, {"roll", -12.5}}},
-      {"ias=fast;alt=;=3;hdg", {}},
-      {"alt=1e9;vsi=inf;rpm=nan;pitch=2", {{"pitch", 2}}},
-      {"", {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(parseFeed(c.datagram), c.expected) << c.datagram;
-}
 
 // A left-button drag by (dx, dy), as the user does it. Each event is made just before it
 // is sent: events of one pointing device share its point.
@@ -109,8 +100,8 @@ TEST(SampleInstrument, OpensWhereItsPlacementFileSaysAndWritesItBackWhenClosed) 
               std::string("[Position]\r\nMonitor=0\r\nX=120\r\nY=80\r\nIsLocked=") + c.locked +
                   "\r\nOwnKey=kept\r\n[Size]\r\nScaleSize=1.5\r\n[Mine]\r\nColour=blue\r\n");
     SquareFace face;
-    InstrumentWindow window(face, parseSampleArgs(tokens("/opt/Instruments_Brantic/P@Airspeed.exe",
-                                                         "Demo Panel", "1", "2")));
+    InstrumentWindow window(
+        face, parsed(tokens("/opt/Instruments_Brantic/P@Airspeed.exe", "Demo Panel", "1", "2")));
     EXPECT_EQ(window.placementPath(), dir.file(placement));
     const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
     EXPECT_EQ(window.pos(), origin + QPoint(120, 80));
@@ -139,7 +130,7 @@ TEST(SampleInstrument, KeepsTheMonitorOfItsFileWhileThatMonitorIsMissing) {
   const std::string placement = "Quorvane/Dexalune/Panel_P/Heading1.ini";
   dir.write(placement, "[Position]\r\nMonitor=3\r\nX=40\r\nY=50\r\nIsLocked=False\r\n");
   SquareFace face;
-  InstrumentWindow window(face, parseSampleArgs(tokens("N@Heading.exe", "P", "1", "1")));
+  InstrumentWindow window(face, parsed(tokens("N@Heading.exe", "P", "1", "1")));
   // Shown on the first monitor meanwhile.
   EXPECT_EQ(window.pos(), QGuiApplication::primaryScreen()->geometry().topLeft() + QPoint(40, 50));
   window.show();
@@ -156,7 +147,7 @@ TEST(SampleInstrument, WithoutAPlacementFileTakesTheCommandLineAndNeverMakesAPan
   SquareFace face;
   {
     // Size 1,5 as a comma locale writes it; no placement file yet.
-    InstrumentWindow window(face, parseSampleArgs(tokens("P@Airspeed.exe", "P", "1,5", "1")));
+    InstrumentWindow window(face, parsed(tokens("P@Airspeed.exe", "P", "1,5", "1")));
     window.show();
     EXPECT_EQ(window.size(), QSize(360, 360));
     EXPECT_EQ(window.pos(), QGuiApplication::primaryScreen()->geometry().topLeft());
@@ -167,7 +158,7 @@ TEST(SampleInstrument, WithoutAPlacementFileTakesTheCommandLineAndNeverMakesAPan
       "[Position]\r\nMonitor=0\r\nX=0\r\nY=0\r\nIsLocked=False\r\n[Size]\r\nScaleSize=1.5\r\n");
   {
     // A panel whose folder is missing: nothing is written anywhere.
-    InstrumentWindow window(face, parseSampleArgs(tokens("P@Airspeed.exe", "Gone", "1", "1")));
+    InstrumentWindow window(face, parsed(tokens("P@Airspeed.exe", "Gone", "1", "1")));
     window.show();
     window.close();
   }
@@ -222,4 +213,4 @@ TEST(SampleInstrument, ProgramEndsOnSigtermAndHasWrittenItsPlacement) {
 }
 
 }  // namespace
-}  // namespace vantrel::samples
+}  // namespace vantrel::instrument

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/Instrument.h"
+#include <vantrel/InstrumentWindow.h>
 
-using namespace vantrel::samples;
+using namespace vantrel::instrument;
 
 namespace {
 
@@ -18,7 +18,7 @@ double angleFor(double kt) {
 
 class AirspeedFace : public Face {
  public:
-  void paint(QPainter& p, const QRectF& f, const FeedValues& v, const FaceStyle& s) const override {
+  void paintDial(QPainter& p, const QRectF& f, const Style& s) const override {
     const QPointF c = f.center();
     const double r = f.width() / 2;
     p.setPen(Qt::NoPen);
@@ -46,7 +46,15 @@ class AirspeedFace : public Face {
     }
     drawLabel(p, QPointF(c.x(), c.y() - r * 0.3), "AIRSPEED", r * 0.09, s.ink());
     drawLabel(p, QPointF(c.x(), c.y() + r * 0.35), "KNOTS", r * 0.09, s.ink());
-    drawNeedle(p, c, r * 0.85, angleFor(value(v, "ias", 0)), r * 0.05, s.accent());
+  }
+  QRectF needlesBounds(const QRectF& f, const FeedValues& v) const override {
+    const double r = f.width() / 2;
+    return needleBounds(f.center(), r * 0.85, angleFor(v.get(Feed::Ias, 0)), r * 0.05);
+  }
+  void paintNeedles(QPainter& p, const QRectF& f, const FeedValues& v,
+                    const Style& s) const override {
+    const double r = f.width() / 2;
+    drawNeedle(p, f.center(), r * 0.85, angleFor(v.get(Feed::Ias, 0)), r * 0.05, s.accent());
   }
 };
 

@@ -5,29 +5,32 @@
 #include <cmath>
 #include <cstring>
 
-#include "common/Instrument.h"
+#include <vantrel/InstrumentWindow.h>
 
-using namespace vantrel::samples;
+using namespace vantrel::instrument;
 
 namespace {
 
 class AnnunciatorFace : public Face {
  public:
   QSize baseSize() const override { return {480, 80}; }
-  void paint(QPainter& p, const QRectF& f, const FeedValues& v, const FaceStyle& s) const override {
+  void paintDial(QPainter& p, const QRectF& f, const Style&) const override {
+    p.fillRect(f, QColor(16, 16, 16));
+  }
+  void paintNeedles(QPainter& p, const QRectF& f, const FeedValues& v,
+                    const Style& s) const override {
     struct Light {
       const char* text;
       bool lit;
       QColor colour;
     };
     const Light lights[] = {
-        {"LOW FUEL", value(v, "fuel", 30) < 5, QColor(255, 190, 30)},
-        {"OIL PRESS", value(v, "oilp", 60) < 20, QColor(230, 40, 30)},
-        {"LOW VOLTS", value(v, "volts", 28) < 24, QColor(230, 40, 30)},
-        {"VACUUM", value(v, "vac", 5) < 3, QColor(255, 190, 30)},
-        {"PARK BRAKE", value(v, "brake", 0) >= 0.5, QColor(255, 190, 30)},
+        {"LOW FUEL", v.get(Feed::Fuel, 30) < 5, QColor(255, 190, 30)},
+        {"OIL PRESS", v.get(Feed::OilP, 60) < 20, QColor(230, 40, 30)},
+        {"LOW VOLTS", v.get(Feed::Volts, 28) < 24, QColor(230, 40, 30)},
+        {"VACUUM", v.get(Feed::Vac, 5) < 3, QColor(255, 190, 30)},
+        {"PARK BRAKE", v.get(Feed::Brake, 0) >= 0.5, QColor(255, 190, 30)},
     };
-    p.fillRect(f, QColor(16, 16, 16));
     const double gap = f.height() * 0.12;
     const double w = (f.width() - gap * 6) / 5;
     for (int i = 0; i < 5; ++i) {

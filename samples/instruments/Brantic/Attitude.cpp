@@ -6,23 +6,37 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/Instrument.h"
+#include <vantrel/InstrumentWindow.h>
 
-using namespace vantrel::samples;
+using namespace vantrel::instrument;
 
 namespace {
 
 class AttitudeFace : public Face {
  public:
-  void paint(QPainter& p, const QRectF& f, const FeedValues& v, const FaceStyle& s) const override {
+  void paintDial(QPainter& p, const QRectF& f, const Style& s) const override {
     const QPointF c = f.center();
     const double r = f.width() / 2;
-    const double pitch = std::clamp(value(v, "pitch", 0), -30.0, 30.0);
-    const double roll = value(v, "roll", 0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(s.dial());
+    p.drawEllipse(c, r, r);
+    // The bank scale.
+    for (int a : {-60, -45, -30, -20, -10, 0, 10, 20, 30, 45, 60}) {
+      p.setPen(QPen(s.ink(), std::abs(a) % 30 == 0 ? r * 0.03 : r * 0.018));
+      p.drawLine(polar(c, r * 0.98, a), polar(c, r * (std::abs(a) % 30 == 0 ? 0.82 : 0.88), a));
+    }
+  }
+  void paintNeedles(QPainter& p, const QRectF& f, const FeedValues& v,
+                    const Style&) const override {
+    const QPointF c = f.center();
+    const double r = f.width() / 2;
+    const double pitch = std::clamp(v.get(Feed::Pitch, 0), -30.0, 30.0);
+    const double roll = v.get(Feed::Roll, 0);
     const double perDeg = r * 0.035;
+    // Sky and ground inside the bank scale, which stays visible around them.
     p.save();
     QPainterPath clip;
-    clip.addEllipse(c, r, r);
+    clip.addEllipse(c, r * 0.8, r * 0.8);
     p.setClipPath(clip);
     p.translate(c);
     p.rotate(-roll);
@@ -40,11 +54,6 @@ class AttitudeFace : public Face {
                   Qt::white);
     }
     p.restore();
-    // Bank scale and pointer.
-    for (int a : {-60, -45, -30, -20, -10, 0, 10, 20, 30, 45, 60}) {
-      p.setPen(QPen(s.ink(), std::abs(a) % 30 == 0 ? r * 0.03 : r * 0.018));
-      p.drawLine(polar(c, r * 0.98, a), polar(c, r * (std::abs(a) % 30 == 0 ? 0.82 : 0.88), a));
-    }
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 170, 40));
     QPainterPath pointer;

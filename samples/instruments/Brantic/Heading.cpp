@@ -5,21 +5,26 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/Instrument.h"
+#include <vantrel/InstrumentWindow.h>
 
-using namespace vantrel::samples;
+using namespace vantrel::instrument;
 
 namespace {
 
 class HeadingFace : public Face {
  public:
-  void paint(QPainter& p, const QRectF& f, const FeedValues& v, const FaceStyle& s) const override {
-    const QPointF c = f.center();
+  void paintDial(QPainter& p, const QRectF& f, const Style& s) const override {
     const double r = f.width() / 2;
-    const double hdg = value(v, "hdg", 0);
     p.setPen(Qt::NoPen);
     p.setBrush(s.dial());
-    p.drawEllipse(c, r, r);
+    p.drawEllipse(f.center(), r, r);
+  }
+  // The card turns under the aircraft: all of it moves.
+  void paintNeedles(QPainter& p, const QRectF& f, const FeedValues& v,
+                    const Style& s) const override {
+    const QPointF c = f.center();
+    const double r = f.width() / 2;
+    const double hdg = v.get(Feed::Hdg, 0);
     for (int d = 0; d < 360; d += 5) {
       const double a = d - hdg;
       const bool major = d % 30 == 0;

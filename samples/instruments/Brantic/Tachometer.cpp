@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/Instrument.h"
+#include <vantrel/InstrumentWindow.h>
 
-using namespace vantrel::samples;
+using namespace vantrel::instrument;
 
 namespace {
 
@@ -14,7 +14,7 @@ double angleFor(double rpm) { return -135.0 + std::clamp(rpm, 0.0, 3500.0) / 350
 
 class TachometerFace : public Face {
  public:
-  void paint(QPainter& p, const QRectF& f, const FeedValues& v, const FaceStyle& s) const override {
+  void paintDial(QPainter& p, const QRectF& f, const Style& s) const override {
     const QPointF c = f.center();
     const double r = f.width() / 2;
     p.setPen(Qt::NoPen);
@@ -32,7 +32,12 @@ class TachometerFace : public Face {
                 true);
     drawLabel(p, QPointF(c.x(), c.y() - r * 0.32), "RPM", r * 0.11, s.ink());
     drawLabel(p, QPointF(c.x(), c.y() + r * 0.3), "x100", r * 0.08, s.ink());
-    const double rpm = value(v, "rpm", 0);
+  }
+  void paintNeedles(QPainter& p, const QRectF& f, const FeedValues& v,
+                    const Style& s) const override {
+    const QPointF c = f.center();
+    const double r = f.width() / 2;
+    const double rpm = v.get(Feed::Rpm, 0);
     drawLabel(p, QPointF(c.x(), c.y() + r * 0.55), QString::number(static_cast<int>(rpm)), r * 0.1,
               s.ink());
     drawNeedle(p, c, r * 0.86, angleFor(rpm), r * 0.05, s.accent());

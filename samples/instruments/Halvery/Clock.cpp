@@ -4,15 +4,16 @@
 
 #include <cmath>
 
-#include "common/Instrument.h"
+#include <vantrel/InstrumentWindow.h>
 
-using namespace vantrel::samples;
+using namespace vantrel::instrument;
 
 namespace {
 
 class ClockFace : public Face {
  public:
-  void paint(QPainter& p, const QRectF& f, const FeedValues&, const FaceStyle& s) const override {
+  int clockIntervalMs() const override { return 1000; }
+  void paintDial(QPainter& p, const QRectF& f, const Style& s) const override {
     const QPointF c = f.center();
     const double r = f.width() / 2;
     p.setPen(Qt::NoPen);
@@ -21,8 +22,14 @@ class ClockFace : public Face {
     drawTicks(p, c, r * 0.97, 0, 360, 60, 5, s);
     for (int h = 1; h <= 12; ++h)
       drawLabel(p, polar(c, r * 0.7, h * 30.0), QString::number(h), r * 0.15, s.ink(), true);
+  }
+  // The seconds hand steps once a second, as a quartz clock's does.
+  void paintNeedles(QPainter& p, const QRectF& f, const FeedValues&,
+                    const Style& s) const override {
+    const QPointF c = f.center();
+    const double r = f.width() / 2;
     const QTime t = QTime::currentTime();
-    const double sec = t.second() + t.msec() / 1000.0;
+    const double sec = t.second();
     const double min = t.minute() + sec / 60.0;
     const double hour = std::fmod(t.hour(), 12) + min / 60.0;
     drawLabel(p, QPointF(c.x(), c.y() + r * 0.38), t.toString("HH:mm"), r * 0.11, s.ink());

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/Instrument.h"
+#include <vantrel/InstrumentWindow.h>
 
-using namespace vantrel::samples;
+using namespace vantrel::instrument;
 
 namespace {
 
@@ -20,7 +20,7 @@ double angleFor(double fpm) {
 
 class VertSpeedFace : public Face {
  public:
-  void paint(QPainter& p, const QRectF& f, const FeedValues& v, const FaceStyle& s) const override {
+  void paintDial(QPainter& p, const QRectF& f, const Style& s) const override {
     const QPointF c = f.center();
     const double r = f.width() / 2;
     p.setPen(Qt::NoPen);
@@ -39,7 +39,15 @@ class VertSpeedFace : public Face {
     drawLabel(p, QPointF(c.x() + r * 0.3, c.y() - r * 0.3), "UP", r * 0.09, s.ink());
     drawLabel(p, QPointF(c.x() + r * 0.3, c.y() + r * 0.3), "DN", r * 0.09, s.ink());
     drawLabel(p, QPointF(c.x() + r * 0.45, c.y()), "FPM x1000", r * 0.08, s.ink());
-    drawNeedle(p, c, r * 0.86, angleFor(value(v, "vsi", 0)), r * 0.05, s.accent());
+  }
+  QRectF needlesBounds(const QRectF& f, const FeedValues& v) const override {
+    const double r = f.width() / 2;
+    return needleBounds(f.center(), r * 0.86, angleFor(v.get(Feed::Vsi, 0)), r * 0.05);
+  }
+  void paintNeedles(QPainter& p, const QRectF& f, const FeedValues& v,
+                    const Style& s) const override {
+    const double r = f.width() / 2;
+    drawNeedle(p, f.center(), r * 0.86, angleFor(v.get(Feed::Vsi, 0)), r * 0.05, s.accent());
   }
 };
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/Instrument.h"
+#include <vantrel/InstrumentWindow.h>
 
 namespace ordane {
 
-using namespace vantrel::samples;
+using namespace vantrel::instrument;
 
 struct Band {
   double From, To;
@@ -19,7 +19,7 @@ struct Band {
 // A scale from low to high over sweep degrees starting at fromDeg (0 up, clockwise).
 struct Scale {
   double Low, High, FromDeg, SweepDeg;
-  double angle(double v) const {
+  constexpr double angle(double v) const {
     return FromDeg + (std::clamp(v, Low, High) - Low) / (High - Low) * SweepDeg;
   }
 };
@@ -33,18 +33,33 @@ inline void drawBand(QPainter& p, QPointF c, double r, const Scale& sc, const Ba
   p.drawArc(box, static_cast<int>((90 - a0) * 16), static_cast<int>(-(a1 - a0) * 16));
 }
 
-// One scale with its bands, labels and needle around c.
+// One scale with its bands and labels around c: the part that never moves.
 inline void drawScale(QPainter& p, QPointF c, double r, const Scale& sc,
                       std::initializer_list<Band> bands, std::initializer_list<double> labels,
-                      double value, const FaceStyle& s, int ticks) {
+                      const Style& s, int ticks) {
   for (const Band& b : bands) drawBand(p, c, r * 0.9, sc, b, r * 0.09);
   drawTicks(p, c, r * 0.98, sc.FromDeg, sc.SweepDeg, ticks, 2, s);
   for (double l : labels)
     drawLabel(p, polar(c, r * 0.68, sc.angle(l)), QString::number(l), r * 0.13, s.ink(), true);
+}
+
+// The scale's needle at value.
+inline void drawScaleNeedle(QPainter& p, QPointF c, double r, const Scale& sc, double value,
+                            const Style& s) {
   drawNeedle(p, c, r * 0.84, sc.angle(value), r * 0.045, s.accent());
 }
 
-inline void dialBackground(QPainter& p, const QRectF& f, const FaceStyle& s) {
+// Two half dials side by side in a wide case.
+struct Layout {
+  explicit Layout(const QRectF& f)
+      : r(std::min(f.width() / 4.2, f.height() * 0.55)),
+        left(f.left() + f.width() * 0.26, f.top() + f.height() * 0.62),
+        right(f.left() + f.width() * 0.74, f.top() + f.height() * 0.62) {}
+  double r;
+  QPointF left, right;
+};
+
+inline void dialBackground(QPainter& p, const QRectF& f, const Style& s) {
   const double r = f.width() / 2;
   p.setPen(Qt::NoPen);
   p.setBrush(s.dial());

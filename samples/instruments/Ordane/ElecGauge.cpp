@@ -8,22 +8,28 @@ namespace {
 class ElecFace : public Face {
  public:
   QSize baseSize() const override { return {300, 180}; }
-  void paint(QPainter& p, const QRectF& f, const FeedValues& v, const FaceStyle& s) const override {
+  void paintDial(QPainter& p, const QRectF& f, const Style& s) const override {
+    const Layout l(f);
     p.fillRect(f, s.dial());
-    const double r = std::min(f.width() / 4.2, f.height() * 0.55);
-    const QPointF left(f.left() + f.width() * 0.26, f.top() + f.height() * 0.62);
-    const QPointF right(f.left() + f.width() * 0.74, left.y());
-    const double volts = value(v, "volts", 0), amps = value(v, "amps", 0);
-    drawScale(p, left, r, Scale{8, 32, -90, 180},
+    drawScale(p, l.left, l.r, kVolts,
               {{8, 24, QColor(220, 40, 30)},
                {24, 30, QColor(40, 180, 70)},
                {30, 32, QColor(220, 40, 30)}},
-              {8, 16, 24, 32}, volts, s, 12);
-    drawScale(p, right, r, Scale{-60, 60, -90, 180}, {{-60, 0, QColor(200, 170, 40)}}, {-60, 0, 60},
-              amps, s, 12);
-    drawLabel(p, QPointF(left.x(), left.y() + r * 0.3), "VOLTS", r * 0.17, s.ink(), true);
-    drawLabel(p, QPointF(right.x(), right.y() + r * 0.3), "AMPS", r * 0.17, s.ink(), true);
+              {8, 16, 24, 32}, s, 12);
+    drawScale(p, l.right, l.r, kAmps, {{-60, 0, QColor(200, 170, 40)}}, {-60, 0, 60}, s, 12);
+    drawLabel(p, QPointF(l.left.x(), l.left.y() + l.r * 0.3), "VOLTS", l.r * 0.17, s.ink(), true);
+    drawLabel(p, QPointF(l.right.x(), l.right.y() + l.r * 0.3), "AMPS", l.r * 0.17, s.ink(), true);
   }
+  void paintNeedles(QPainter& p, const QRectF& f, const FeedValues& v,
+                    const Style& s) const override {
+    const Layout l(f);
+    drawScaleNeedle(p, l.left, l.r, kVolts, v.get(Feed::Volts, 0), s);
+    drawScaleNeedle(p, l.right, l.r, kAmps, v.get(Feed::Amps, 0), s);
+  }
+
+ private:
+  static constexpr Scale kVolts{8, 32, -90, 180};
+  static constexpr Scale kAmps{-60, 60, -90, 180};
 };
 
 }  // namespace
