@@ -420,6 +420,35 @@ void chooseWindowSystem(const std::string& programName) {
 #endif
 }
 
+namespace {
+
+// For checks from outside, where no window manager can be asked: where the window opened,
+// one line "<process id> <placement file> <screen> <x> <y> <width> <height>" appended to
+// the file that VANTREL_SAMPLE_WINDOW_LOG names.
+void logWhereOpened(const InstrumentWindow& window) {
+  const char* log = std::getenv("VANTREL_SAMPLE_WINDOW_LOG");
+  if (log == nullptr || *log == 0) return;
+  const std::string path = log;
+  QTimer::singleShot(0, &window, [&window, path] {
+    const QRect g = window.frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(g.center());
+    const std::string file = window.placementPath();
+    const std::size_t slash = file.find_last_of("/\\");
+    const std::string line =
+        std::to_string(QCoreApplication::applicationPid()) + " " +
+        (slash == std::string::npos ? file : file.substr(slash + 1)) + " " +
+        (screen ? screen->name().toStdString() : std::string("<none>")) + " " +
+        std::to_string(g.x()) + " " + std::to_string(g.y()) + " " + std::to_string(g.width()) +
+        " " + std::to_string(g.height()) + "\n";
+    if (FILE* f = std::fopen(path.c_str(), "ab")) {
+      std::fwrite(line.data(), 1, line.size(), f);
+      std::fclose(f);
+    }
+  });
+}
+
+}  // namespace
+
 void closeOnStop(QWidget& window) {
   installStopHandler();
   const std::intptr_t handle = stopHandle();
@@ -462,6 +491,7 @@ int runInstrument(int argc, char** argv, const Face& face) {
   InstrumentWindow window(face, parsed.Value);
   closeOnStop(window);
   window.show();
+  logWhereOpened(window);
   return QApplication::exec();
 }
 
