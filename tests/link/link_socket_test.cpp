@@ -7,8 +7,8 @@
 #include <fstream>
 #include <thread>
 
-#include "net/SimLink.h"
-#include "net_fixture.h"
+#include "link/Feed.h"
+#include "net/net_fixture.h"
 #include "platform/posix/PosixPlatform.h"
 #include "support/FakeSimulators.h"
 #include "support/PrivateNetwork.h"
