@@ -264,8 +264,9 @@ struct Outbox {
     std::snprintf(line, sizeof line,
                   "feed delay over the arrival of its data: median %.2f ms, 90%% %.2f ms, "
                   "largest %.2f ms (%zu feeds)",
-                  delaysUs[delaysUs.size() / 2] / 1000.0, delaysUs[delaysUs.size() * 9 / 10] / 1000.0,
-                  delaysUs.back() / 1000.0, delaysUs.size());
+                  delaysUs[delaysUs.size() / 2] / 1000.0,
+                  delaysUs[delaysUs.size() * 9 / 10] / 1000.0, delaysUs.back() / 1000.0,
+                  delaysUs.size());
     return line;
   }
 };
@@ -291,8 +292,8 @@ void sendToSimulator(UdpSocket& sim, SessionOutput& out, const Options& o) {
 }
 
 // The datagrams waiting on the beacon port and on the link's own port.
-void receiveXPlane(UdpSocket* beacon, UdpSocket& sim, xplane::XPlaneSession& session,
-                   Outbox& box, SessionOutput& out) {
+void receiveXPlane(UdpSocket* beacon, UdpSocket& sim, xplane::XPlaneSession& session, Outbox& box,
+                   SessionOutput& out) {
   std::string bytes, from, to;
   for (int n = 0; beacon && n < 16; ++n) {
     if (beacon->receive(bytes, 1024, 0, &from, nullptr, nullptr, &to) != SocketWait::Data) break;
@@ -408,8 +409,12 @@ int runFlightGear(const Options& o, IdRules rules, Outbox& box) {
   settings.Rules = std::move(rules);
   const auto address = resolveIPv4(o.Host.empty() ? "127.0.0.1" : o.Host);
   if (!address) return fail("'" + o.Host + "' does not resolve to an IPv4 address");
-  FlightGearLink link{o, *address, o.Port != 0 ? o.Port : flightgear::kDefaultPort,
-                      flightgear::FlightGearSession(std::move(settings)), nullptr, {}};
+  FlightGearLink link{o,
+                      *address,
+                      o.Port != 0 ? o.Port : flightgear::kDefaultPort,
+                      flightgear::FlightGearSession(std::move(settings)),
+                      nullptr,
+                      {}};
   SessionOutput out;
   while (!stopRequested) {
     out.clear();

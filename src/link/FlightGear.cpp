@@ -188,9 +188,8 @@ void FlightGearSession::ask(std::int64_t nowMs, SessionOutput& out) {
 
 void FlightGearSession::tick(std::int64_t nowMs, SessionOutput& out) {
   if (state_ == State::Waiting && nowMs - connectedMs_ >= settings_.LoadWaitMs)
-    drop("no answer " + std::to_string(settings_.LoadWaitMs / 1000) +
-             " s after connecting",
-         nowMs, out);
+    drop("no answer " + std::to_string(settings_.LoadWaitMs / 1000) + " s after connecting", nowMs,
+         out);
   if (state_ == State::Running && !asked_.empty() && nowMs - lastAnswerMs_ >= settings_.StallMs)
     drop("no answer for " + std::to_string(settings_.StallMs / 1000) + " s", nowMs, out);
   if (state_ == State::Running) ask(nowMs, out);

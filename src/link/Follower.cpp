@@ -6,7 +6,9 @@
 namespace vantrel::link {
 
 Follower::Follower(TrackerOptions options, IdRules rules, std::string simulatorName)
-    : options_(options), rules_(std::move(rules)), name_(std::move(simulatorName)),
+    : options_(options),
+      rules_(std::move(rules)),
+      name_(std::move(simulatorName)),
       tracker_(options) {}
 
 void Follower::reported(std::string_view raw, std::int64_t nowMs) {

@@ -119,7 +119,6 @@ std::string idFromText(std::string_view source, const std::string& text) {
   return name;
 }
 
-
 XPlaneSession::XPlaneSession(XPlaneSettings settings)
     : settings_(std::move(settings)),
       follower_(settings_.Tracker, settings_.Rules, "X-Plane"),
@@ -213,18 +212,19 @@ void XPlaneSession::datagram(std::string_view bytes, const std::string& from, bo
 void XPlaneSession::subscribe(bool end, SessionOutput& out) {
   const auto& sources = feedSources();
   for (std::size_t i = 0; i < sources.size(); ++i)
-    out.ToSimulator.push_back({address_, port_,
-                               subscribeRequest(end ? 0 : kFeedRate, static_cast<std::int32_t>(i),
-                                                sources[i].XPlane)});
+    out.ToSimulator.push_back(
+        {address_, port_,
+         subscribeRequest(end ? 0 : kFeedRate, static_cast<std::int32_t>(i), sources[i].XPlane)});
   for (std::size_t i = 0; i < settings_.Id->Length; ++i) {
     const std::string element = std::string(settings_.Id->Dataref) + "[" + std::to_string(i) + "]";
     out.ToSimulator.push_back(
         {address_, port_,
-         subscribeRequest(end ? 0 : kIdRate, kIdIndexBase + static_cast<std::int32_t>(i), element)});
+         subscribeRequest(end ? 0 : kIdRate, kIdIndexBase + static_cast<std::int32_t>(i),
+                          element)});
   }
   out.Notes.push_back(std::string(end ? "ended " : "sent ") +
-                      std::to_string(sources.size() + settings_.Id->Length) + " subscriptions at " + address_ +
-                      ":" + std::to_string(port_));
+                      std::to_string(sources.size() + settings_.Id->Length) + " subscriptions at " +
+                      address_ + ":" + std::to_string(port_));
 }
 
 void XPlaneSession::tick(std::int64_t nowMs, SessionOutput& out) {

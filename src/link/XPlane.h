@@ -94,8 +94,8 @@ class XPlaneSession {
   void beacon(std::string_view bytes, const std::string& from, const std::string& to,
               std::int64_t nowMs, SessionOutput& out);
   // A datagram on the link's own port.
-  void datagram(std::string_view bytes, const std::string& from, bool truncated,
-                std::int64_t nowMs, SessionOutput& out);
+  void datagram(std::string_view bytes, const std::string& from, bool truncated, std::int64_t nowMs,
+                SessionOutput& out);
   void tick(std::int64_t nowMs, SessionOutput& out);
   // Ends the subscriptions (the link is ending).
   void end(SessionOutput& out);

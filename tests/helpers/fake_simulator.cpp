@@ -1,6 +1,9 @@
 // A simulator double to run by hand (in a private network): flies a slow climbing turn
-// and changes aircraft on a schedule, so vantrel-link and the panels can be watched.
-//   fake_simulator xplane|flightgear [--port N] [--seconds S] AIRCRAFT[@SECONDS] ...
+// and changes aircraft on a schedule, so vantrel-link and the panels can be watched. The
+// FlightGear double answers as the real property server does (prompt mode, tied
+// properties that refuse a subscribe); --loading S makes it accept connections S seconds
+// before it answers, as the real one does while it loads.
+//   fake_simulator xplane|flightgear [--port N] [--seconds S] [--loading S] AIRCRAFT[@SECONDS] ...
 // Each AIRCRAFT is flown from the given second on (the first from the start); for X-Plane
 // "ICAO/TAIL" gives both. Ends after S seconds (default 60, at most 3600).
 #include <chrono>
@@ -17,17 +20,19 @@ using namespace vantrel::test;
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || (args[0] != "xplane" && args[0] != "flightgear")) {
-    std::fprintf(
-        stderr,
-        "usage: fake_simulator xplane|flightgear [--port N] [--seconds S] AIRCRAFT[@S]...\n");
+    std::fprintf(stderr,
+                 "usage: fake_simulator xplane|flightgear [--port N] [--seconds S] [--loading S] "
+                 "AIRCRAFT[@S]...\n");
     return 2;
   }
   const bool xp = args[0] == "xplane";
-  int port = xp ? 49000 : 5401, seconds = 60;
+  int port = xp ? 49000 : 5401, seconds = 60, loadingSeconds = 0;
   std::vector<std::pair<int, std::string>> schedule;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--port" && i + 1 < args.size()) {
       port = std::stoi(args[++i]);
+    } else if (args[i] == "--loading" && i + 1 < args.size()) {
+      loadingSeconds = std::min(600, std::max(0, std::stoi(args[++i])));
     } else if (args[i] == "--seconds" && i + 1 < args.size()) {
       seconds = std::min(3600, std::max(1, std::stoi(args[++i])));
     } else {
@@ -41,8 +46,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<FakeFlightGear> f;
   if (xp)
     x = std::make_unique<FakeXPlane>(port, true);
-  else
+  else {
     f = std::make_unique<FakeFlightGear>(port);
+    f->setLoadingMs(loadingSeconds * 1000);
+  }
   const auto start = std::chrono::steady_clock::now();
   std::string flying;
   for (;;) {
@@ -70,10 +77,11 @@ int main(int argc, char** argv) {
       x->setValue("sim/cockpit2/engine/indicators/N1_percent", 84);
       x->setValue("sim/flightmodel/weight/m_fuel_total", 68);
       x->setValue("sim/cockpit2/engine/indicators/oil_pressure_psi", 62);
-      x->setValue("sim/cockpit2/engine/indicators/oil_temperature_deg_C", 90);
+      x->setValue("sim/flightmodel/engine/ENGN_oil_temp_c", 90);
       x->setValue("sim/cockpit2/electrical/bus_volts", 28.1f);
       x->setValue("sim/cockpit2/electrical/battery_amps", 6);
-      x->setValue("sim/cockpit/misc/vacuum", 5.1f);
+      x->setValue("sim/cockpit/misc/vacuum", 1.02f);  // a ratio
+      x->setValue("sim/flightmodel/controls/parkbrake", 0);
     } else {
       auto n = [](double v) { return std::to_string(v); };
       f->set("/sim/aircraft", aircraft);

@@ -342,10 +342,12 @@ TEST(LinkFeed, AValueThatCannotBeRightForItsNameIsLeftOut) {
     const char* feed;  // what the feed says of it afterwards
   };
   const Case cases[] = {
-      {"hdg", 1e20, ""},         {"ias", 1e300, ""},         {"alt", -1e9, ""},
-      {"pitch", 400, ""},        {"roll", -181, ""},         {"baro", 0, ""},
-      {"hdg", 359.5, "hdg=359.5"}, {"ias", -3, "ias=-3"},    {"vsi", -2500, "vsi=-2500"},
-      {"baro", 29.92, "baro=29.92"}, {"rpm", 2450, "rpm=2450"},
+      {"hdg", 1e20, ""},           {"ias", 1e300, ""},
+      {"alt", -1e9, ""},           {"pitch", 400, ""},
+      {"roll", -181, ""},          {"baro", 0, ""},
+      {"hdg", 359.5, "hdg=359.5"}, {"ias", -3, "ias=-3"},
+      {"vsi", -2500, "vsi=-2500"}, {"baro", 29.92, "baro=29.92"},
+      {"rpm", 2450, "rpm=2450"},
   };
   for (const auto& c : cases) {
     FlightValues v;

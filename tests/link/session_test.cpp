@@ -322,7 +322,8 @@ TEST(XPlaneSession, ASilentSimulatorIsAskedLessAndLessAndGivenUpAfterTheGoneTime
   xplane::XPlaneSession s(xpSettings());
   std::map<std::string, int> sentTo;
   const std::string victim = "192.0.2.9";
-  std::vector<XpStep> steps = {{0, Xp::Beacon, beaconBytes(9), victim, "239.255.1.1", kSet, "", ""}};
+  std::vector<XpStep> steps = {
+      {0, Xp::Beacon, beaconBytes(9), victim, "239.255.1.1", kSet, "", ""}};
   for (std::int64_t t = 100; t < 60000; t += 100)
     steps.push_back({t, Xp::Tick, "", "", "", -1, nullptr, ""});
   play(s, steps, &sentTo);
@@ -350,7 +351,7 @@ TEST(XPlaneSession, ANamedHostIsAskedAgainWithAGrowingWaitUntilItAnswers) {
   // 0, 2, 6, 14, 30, 46 s.
   EXPECT_EQ(sentTo["10.0.0.5"], 6 * kSet);
   play(s, {
-              {60000, Xp::Data, values({{0, 80}}) , "10.0.0.5", "", 0, "", "ias=80"},
+              {60000, Xp::Data, values({{0, 80}}), "10.0.0.5", "", 0, "", "ias=80"},
               {60100, Xp::Data, icao("B738"), "10.0.0.5", "", 0, "", nullptr},
               {60500, Xp::Data, icao("B738"), "10.0.0.5", "", 0, "PNL:B738", nullptr},
               // Silent again: asked after two seconds, Stop after five.

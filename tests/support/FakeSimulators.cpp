@@ -1,6 +1,7 @@
 #include "support/FakeSimulators.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -200,16 +201,69 @@ void FakeFlightGear::set(const std::string& path, const std::string& value) {
 }
 
 void FakeFlightGear::setSilent(bool silent) { silent_ = silent; }
+void FakeFlightGear::setStalled(bool stalled) { stalled_ = stalled; }
+void FakeFlightGear::setLoadingMs(int ms) { loadingMs_ = ms; }
 void FakeFlightGear::dropConnection() { drop_ = true; }
+
+const char* const FakeFlightGear::kTiedError = "Error:Tied properties cannot register listeners";
 
 std::vector<std::string> FakeFlightGear::subscribed() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return subscribed_;
 }
 
+namespace {
+
+// The properties the real server keeps tied to the flight model: no listener on them.
+bool isTied(const std::string& path) {
+  static const char* const tied[] = {"/orientation/pitch-deg",
+                                     "/orientation/roll-deg",
+                                     "/orientation/heading-magnetic-deg",
+                                     "/instrumentation/altimeter/setting-inhg",
+                                     "/consumables/fuel/total-fuel-gal_us",
+                                     "/controls/gear/brake-parking"};
+  for (const char* t : tied)
+    if (path == t) return true;
+  return false;
+}
+
+std::string typeOf(const std::string& value) {
+  if (value == "true" || value == "false") return "bool";
+  char* end = nullptr;
+  std::strtod(value.c_str(), &end);
+  return !value.empty() && end && *end == '\0' ? "double" : "string";
+}
+
+}  // namespace
+
+// The reply to one command line (with the lock held).
+std::string FakeFlightGear::answer(const std::string& line) {
+  const std::string prompt = dataMode_ ? "" : "/> ";
+  if (line == "data") {
+    dataMode_ = true;
+    return {};
+  }
+  if (line.rfind("get ", 0) == 0) {
+    ++gets_;
+    const std::string path = line.substr(4);
+    const auto p = properties_.find(path);
+    if (dataMode_) return (p == properties_.end() ? "" : p->second) + "\r\n";
+    if (p == properties_.end()) return path + " = '' (unknown)\r\n" + prompt;
+    return path + " = '" + p->second + "' (" + typeOf(p->second) + ")\r\n" + prompt;
+  }
+  if (line.rfind("subscribe ", 0) == 0) {
+    const std::string path = line.substr(10);
+    if (isTied(path)) return line + "\r\n" + kTiedError + "\r\n" + prompt;
+    subscribed_.push_back(path);
+    return line + "\r\n" + prompt;
+  }
+  return line.empty() ? std::string() : "Error:unknown command\r\n" + prompt;
+}
+
 void FakeFlightGear::run() {
   std::unique_ptr<TcpStream> client;
   std::string buffer, chunk;
+  std::int64_t answersFrom = 0;
   while (!stop_) {
     if (drop_) {
       client.reset();
@@ -219,9 +273,11 @@ void FakeFlightGear::run() {
       client = std::move(next);
       buffer.clear();
       ++connections_;
+      answersFrom = nowMs() + loadingMs_;
       std::lock_guard<std::mutex> lock(mutex_);
       subscribed_.clear();
       pending_.clear();
+      dataMode_ = false;
     }
     if (!client) continue;
     const SocketWait w = client->receive(chunk, 4096, 5);
@@ -234,6 +290,8 @@ void FakeFlightGear::run() {
       continue;
     }
     if (w == SocketWait::Data) buffer += chunk;
+    if (buffer.size() > 1 << 20) buffer.clear();
+    if (stalled_ || nowMs() < answersFrom) continue;
     std::string reply;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -241,14 +299,8 @@ void FakeFlightGear::run() {
         std::string line = buffer.substr(0, end);
         buffer.erase(0, end + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("get ", 0) == 0) {
-          reply += properties_[line.substr(4)] + "\r\n";
-        } else if (line.rfind("subscribe ", 0) == 0) {
-          subscribed_.push_back(line.substr(10));
-          reply += line + "\r\n";
-        }
+        reply += answer(line);
       }
-      if (buffer.size() > 65536) buffer.clear();
       reply += pending_;
       pending_.clear();
     }

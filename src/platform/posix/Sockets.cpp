@@ -229,7 +229,8 @@ std::unique_ptr<UdpSocket> openUdpSocket(const UdpOptions& o, std::string& error
   const int reuse = o.ReuseAddress ? 1 : 0;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   const int pktinfo = 1;
-  if (o.ReportDestination && ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &pktinfo, sizeof pktinfo) != 0)
+  if (o.ReportDestination &&
+      ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &pktinfo, sizeof pktinfo) != 0)
     return fail("cannot learn where datagrams were sent: " + lastError());
   const sockaddr_in local = endpoint(bindAddress, o.Port);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)

@@ -69,8 +69,8 @@ class Win32UdpSocket : public UdpSocket {
     // WSARecvMsg tells where a datagram was sent; it is found through the socket.
     GUID id = WSAID_WSARECVMSG;
     DWORD size = 0;
-    if (WSAIoctl(s_, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id, &recvMsg_,
-                 sizeof recvMsg_, &size, nullptr, nullptr) != 0)
+    if (WSAIoctl(s_, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id, &recvMsg_, sizeof recvMsg_,
+                 &size, nullptr, nullptr) != 0)
       recvMsg_ = nullptr;
   }
   ~Win32UdpSocket() override { closesocket(s_); }
@@ -128,8 +128,8 @@ class Win32UdpSocket : public UdpSocket {
     if (recvMsg_) return recvMsg_(s_, &m, &got, nullptr, nullptr) == 0 ? 0 : -1;
     m.Control.len = 0;
     int len = m.namelen;
-    const int n = recvfrom(s_, m.lpBuffers->buf, static_cast<int>(m.lpBuffers->len), 0, m.name,
-                           &len);
+    const int n =
+        recvfrom(s_, m.lpBuffers->buf, static_cast<int>(m.lpBuffers->len), 0, m.name, &len);
     if (n == SOCKET_ERROR) return -1;
     got = static_cast<DWORD>(n);
     return 0;
@@ -260,8 +260,9 @@ std::unique_ptr<UdpSocket> openUdpSocket(const UdpOptions& o, std::string& error
   const BOOL reuse = o.ReuseAddress ? TRUE : FALSE;
   setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
   const DWORD pktinfo = 1;
-  if (o.ReportDestination && setsockopt(s, IPPROTO_IP, IP_PKTINFO,
-                                        reinterpret_cast<const char*>(&pktinfo), sizeof pktinfo) != 0)
+  if (o.ReportDestination &&
+      setsockopt(s, IPPROTO_IP, IP_PKTINFO, reinterpret_cast<const char*>(&pktinfo),
+                 sizeof pktinfo) != 0)
     return fail("cannot learn where datagrams were sent: " + lastError());
   const sockaddr_in local = endpoint(bindAddress, o.Port);
   if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
