@@ -61,118 +61,152 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-}  // namespace
+struct Options {
+  int FgPort = 5401;
+  int FeedPort = 45000;
+  int Seconds = 20;
+  std::string Group = "224.11.5.62";
+};
 
-int main(int argc, char** argv) {
-  std::vector<std::string> a(argv + 1, argv + argc);
-  int fgPort = 5401, feedPort = 45000, seconds = 20;
-  std::string group = "224.11.5.62";
+Options parse(const std::vector<std::string>& a) {
+  Options o;
   for (std::size_t i = 0; i + 1 < a.size(); i += 2) {
-    if (a[i] == "--fg-port") fgPort = std::stoi(a[i + 1]);
-    if (a[i] == "--feed-port") feedPort = std::stoi(a[i + 1]);
-    if (a[i] == "--group") group = a[i + 1];
-    if (a[i] == "--seconds") seconds = std::min(300, std::stoi(a[i + 1]));
+    if (a[i] == "--fg-port") o.FgPort = std::stoi(a[i + 1]);
+    if (a[i] == "--feed-port") o.FeedPort = std::stoi(a[i + 1]);
+    if (a[i] == "--group") o.Group = a[i + 1];
+    if (a[i] == "--seconds") o.Seconds = std::min(300, std::stoi(a[i + 1]));
   }
-  std::string error;
-  UdpOptions o;
-  o.Port = feedPort;
-  o.ReuseAddress = true;
-  o.JoinGroup = group;
-  auto feed = openUdpSocket(o, error);
-  if (!feed) return std::fprintf(stderr, "probe: %s\n", error.c_str()), 2;
-  auto fg = connectTcp("127.0.0.1", fgPort, 2000, error);
-  if (!fg) return std::fprintf(stderr, "probe: FlightGear: %s\n", error.c_str()), 2;
+  return o;
+}
 
-  std::vector<Sample> truth, feeds;
-  link::flightgear::LineReader reader;
-  std::vector<std::string> lines;
-  Sample asking{0, {}};
-  std::string bytes, from;
+// What FlightGear says and what the feed says, each with the time it arrived.
+struct Recording {
+  std::vector<Sample> Truth, Feeds;
+  link::flightgear::LineReader Reader;
+  Sample Asking{0, {}};
+
+  void feed(const std::string& bytes) {
+    Sample s{ms(Clock::now()), {}};
+    for (const auto& w : kWatched) {
+      bool found = false;
+      const double v = feedValue(bytes, w.Name, found);
+      if (found) s.Values[w.Name] = v;
+    }
+    Feeds.push_back(std::move(s));
+  }
+
+  void answer(const link::flightgear::Answer& a) {
+    for (const auto& w : kWatched) {
+      if (a.Path != w.Path) continue;
+      if (const auto v = link::flightgear::propertyNumber(a.Value)) Asking.Values[w.Name] = *v;
+      if (std::string(w.Name) != "alt") continue;  // the last of a round
+      Asking.AtMs = ms(Clock::now());
+      Truth.push_back(Asking);
+      Asking = Sample{0, {}};
+    }
+  }
+
+  void lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    Reader.take(bytes, lines);
+    for (const auto& line : lines)
+      if (const auto a = link::flightgear::parseAnswer(line)) answer(*a);
+  }
+};
+
+void record(UdpSocket& feed, TcpStream& fg, int seconds, Recording& r) {
+  std::string bytes;
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   auto nextAsk = Clock::now();
   while (Clock::now() < end) {
     if (Clock::now() >= nextAsk) {
       std::string ask;
       for (const auto& w : kWatched) ask += std::string("get ") + w.Path + "\r\n";
-      fg->send(ask, 1000);
+      fg.send(ask, 1000);
       nextAsk += std::chrono::milliseconds(100);
     }
-    while (feed->receive(bytes, 4096, 0) == SocketWait::Data) {
-      Sample s{ms(Clock::now()), {}};
-      for (const auto& w : kWatched) {
-        bool found = false;
-        const double v = feedValue(bytes, w.Name, found);
-        if (found) s.Values[w.Name] = v;
-      }
-      feeds.push_back(std::move(s));
-    }
-    if (fg->receive(bytes, 65536, 5) != SocketWait::Data) continue;
-    lines.clear();
-    reader.take(bytes, lines);
-    for (const auto& line : lines) {
-      const auto answer = link::flightgear::parseAnswer(line);
-      if (!answer) continue;
-      for (const auto& w : kWatched) {
-        if (answer->Path != w.Path) continue;
-        const auto v = link::flightgear::propertyNumber(answer->Value);
-        if (v) asking.Values[w.Name] = *v;
-        if (std::string(w.Name) == "alt") {  // the last of a round
-          asking.AtMs = ms(Clock::now());
-          truth.push_back(asking);
-          asking = Sample{0, {}};
-        }
-      }
-    }
+    while (feed.receive(bytes, 4096, 0) == SocketWait::Data) r.feed(bytes);
+    if (fg.receive(bytes, 65536, 5) == SocketWait::Data) r.lines(bytes);
   }
+}
 
-  int failed = 0;
-  std::printf("probe: %zu answers of FlightGear, %zu feeds\n", truth.size(), feeds.size());
-  if (truth.size() < 20 || feeds.size() < 20) {
+// The feed nearest in time to at that carries name; nullptr when none within 0.5 s.
+const Sample* nearest(const std::vector<Sample>& feeds, const std::string& name, double at) {
+  const Sample* best = nullptr;
+  for (const auto& f : feeds) {
+    if (f.Values.count(name) == 0) continue;
+    if (!best || std::fabs(f.AtMs - at) < std::fabs(best->AtMs - at)) best = &f;
+  }
+  return best && std::fabs(best->AtMs - at) <= 500 ? best : nullptr;
+}
+
+// Prints the comparison of one name; false when it does not hold.
+bool compare(const Recording& r, const Watched& w) {
+  std::vector<double> diffs;
+  double low = 1e300, high = -1e300;
+  for (const auto& t : r.Truth) {
+    const auto v = t.Values.find(w.Name);
+    if (v == t.Values.end()) continue;
+    low = std::min(low, v->second);
+    high = std::max(high, v->second);
+    const Sample* f = nearest(r.Feeds, w.Name, t.AtMs);
+    if (!f) continue;
+    double d = std::fabs(f->Values.at(w.Name) - v->second);
+    if (w.Angle) d = std::min(d, 360 - std::fmod(d, 360));
+    diffs.push_back(d);
+  }
+  const double m = median(diffs);
+  const bool ok = diffs.size() >= r.Truth.size() / 2 && m <= w.Tolerance;
+  std::printf(
+      "probe: %-5s FlightGear %.2f .. %.2f, median difference %.3f (tolerance %.1f, %zu "
+      "pairs)%s\n",
+      w.Name, low, high, m, w.Tolerance, diffs.size(), ok ? "" : "  FAILED");
+  return ok;
+}
+
+// The aircraft must be flying and manoeuvring, or the comparison shows nothing.
+bool manoeuvring(const Recording& r) {
+  double rollLow = 1e300, rollHigh = -1e300, iasLow = 1e300;
+  for (const auto& t : r.Truth) {
+    if (const auto v = t.Values.find("roll"); v != t.Values.end()) {
+      rollLow = std::min(rollLow, v->second);
+      rollHigh = std::max(rollHigh, v->second);
+    }
+    if (const auto v = t.Values.find("ias"); v != t.Values.end())
+      iasLow = std::min(iasLow, v->second);
+  }
+  if (rollHigh - rollLow >= 1.0 && iasLow >= 30) return true;
+  std::printf(
+      "probe: the aircraft is not manoeuvring in the air (roll %.1f .. %.1f, lowest "
+      "airspeed %.1f)\n",
+      rollLow, rollHigh, iasLow);
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = parse(std::vector<std::string>(argv + 1, argv + argc));
+  std::string error;
+  UdpOptions u;
+  u.Port = o.FeedPort;
+  u.ReuseAddress = true;
+  u.JoinGroup = o.Group;
+  auto feed = openUdpSocket(u, error);
+  if (!feed) return std::fprintf(stderr, "probe: %s\n", error.c_str()), 2;
+  auto fg = connectTcp("127.0.0.1", o.FgPort, 2000, error);
+  if (!fg) return std::fprintf(stderr, "probe: FlightGear: %s\n", error.c_str()), 2;
+  Recording r;
+  record(*feed, *fg, o.Seconds, r);
+  std::printf("probe: %zu answers of FlightGear, %zu feeds in %d s\n", r.Truth.size(),
+              r.Feeds.size(), o.Seconds);
+  if (r.Truth.size() < 20 || r.Feeds.size() < 20) {
     std::printf("probe: too few samples to compare\n");
     return 1;
   }
-  for (const auto& w : kWatched) {
-    std::vector<double> diffs;
-    double low = 1e300, high = -1e300;
-    for (const auto& t : truth) {
-      const auto v = t.Values.find(w.Name);
-      if (v == t.Values.end()) continue;
-      low = std::min(low, v->second);
-      high = std::max(high, v->second);
-      // The feed nearest in time that carries the name.
-      const Sample* best = nullptr;
-      for (const auto& f : feeds)
-        if (f.Values.count(w.Name) &&
-            (!best || std::fabs(f.AtMs - t.AtMs) < std::fabs(best->AtMs - t.AtMs)))
-          best = &f;
-      if (!best || std::fabs(best->AtMs - t.AtMs) > 500) continue;
-      double d = std::fabs(best->Values.at(w.Name) - v->second);
-      if (w.Angle) d = std::min(d, 360 - std::fmod(d, 360));
-      diffs.push_back(d);
-    }
-    const double m = median(diffs);
-    const bool ok = diffs.size() >= truth.size() / 2 && m <= w.Tolerance;
-    std::printf(
-        "probe: %-5s FlightGear %.2f .. %.2f, median difference %.3f (tolerance %.1f, %zu "
-        "pairs)%s\n",
-        w.Name, low, high, m, w.Tolerance, diffs.size(), ok ? "" : "  FAILED");
-    if (!ok) ++failed;
-  }
-  // The aircraft must be flying and manoeuvring, or the comparison shows nothing.
-  double rollLow = 1e300, rollHigh = -1e300, iasLow = 1e300;
-  for (const auto& t : truth) {
-    if (t.Values.count("roll")) {
-      rollLow = std::min(rollLow, t.Values.at("roll"));
-      rollHigh = std::max(rollHigh, t.Values.at("roll"));
-    }
-    if (t.Values.count("ias")) iasLow = std::min(iasLow, t.Values.at("ias"));
-  }
-  if (rollHigh - rollLow < 1.0 || iasLow < 30) {
-    std::printf(
-        "probe: the aircraft is not manoeuvring in the air (roll %.1f .. %.1f, lowest "
-        "airspeed %.1f)\n",
-        rollLow, rollHigh, iasLow);
-    ++failed;
-  }
+  int failed = 0;
+  for (const auto& w : kWatched)
+    if (!compare(r, w)) ++failed;
+  if (!manoeuvring(r)) ++failed;
   return failed == 0 ? 0 : 1;
 }

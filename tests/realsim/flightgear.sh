@@ -9,6 +9,7 @@
 # and prints the link's feed delay over the arrival of FlightGear's data.
 #   flightgear.sh VANTREL_LINK REAL_SIM_PROBE
 # Fails, saying so, when FlightGear is not installed (scripts/setup.sh flightgear dbus).
+# VANTREL_REAL_SIM_KEEP=1 keeps FlightGear's and the links' logs.
 set -euo pipefail
 link="$1"
 probe="$2"
@@ -43,7 +44,11 @@ cleanup() {
     pkill -CONT -s "$fg_session" 2> /dev/null || true
     pkill -KILL -s "$fg_session" 2> /dev/null || true
   fi
-  rm -rf "$work"
+  if [ -n "${VANTREL_REAL_SIM_KEEP:-}" ]; then
+    echo "real-sim: logs kept in $work"
+  else
+    rm -rf "$work"
+  fi
 }
 trap cleanup EXIT
 
@@ -136,7 +141,7 @@ for log in "$work"/link-*.log; do
   connections="$(grep -c 'connected; waiting' "$log" || true)"
   [ "$name" != link-loading ] || echo "real-sim: the link connected $connections time(s) while FlightGear loaded"
 done
-grep -h 'feed delay' "$work/link-follow.log" | sed 's/^[^ ]* /real-sim: /'
+grep -h 'feed delay' "$work/link-follow.log" | sed 's/^[^ ]* /real-sim: /' || true
 [ -z "${probe_failed:-}" ] || { echo "real-sim: the feed does not follow FlightGear" >&2; status=1; }
 echo "real-sim: took $((SECONDS - start)) s"
 exit $status

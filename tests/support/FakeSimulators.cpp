@@ -260,24 +260,40 @@ std::string FakeFlightGear::answer(const std::string& line) {
   return line.empty() ? std::string() : "Error:unknown command\r\n" + prompt;
 }
 
+void FakeFlightGear::newConnection() {
+  ++connections_;
+  std::lock_guard<std::mutex> lock(mutex_);
+  subscribed_.clear();
+  pending_.clear();
+  dataMode_ = false;
+}
+
+// The replies to every whole line of buffer, then the pushes due.
+std::string FakeFlightGear::answerAll(std::string& buffer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string reply;
+  for (std::size_t end; (end = buffer.find('\n')) != std::string::npos;) {
+    std::string line = buffer.substr(0, end);
+    buffer.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    reply += answer(line);
+  }
+  reply += pending_;
+  pending_.clear();
+  return reply;
+}
+
 void FakeFlightGear::run() {
   std::unique_ptr<TcpStream> client;
   std::string buffer, chunk;
   std::int64_t answersFrom = 0;
   while (!stop_) {
-    if (drop_) {
-      client.reset();
-      drop_ = false;
-    }
+    if (drop_.exchange(false)) client.reset();
     if (auto next = listener_->accept(client ? 0 : 10)) {
       client = std::move(next);
       buffer.clear();
-      ++connections_;
       answersFrom = nowMs() + loadingMs_;
-      std::lock_guard<std::mutex> lock(mutex_);
-      subscribed_.clear();
-      pending_.clear();
-      dataMode_ = false;
+      newConnection();
     }
     if (!client) continue;
     const SocketWait w = client->receive(chunk, 4096, 5);
@@ -292,18 +308,7 @@ void FakeFlightGear::run() {
     if (w == SocketWait::Data) buffer += chunk;
     if (buffer.size() > 1 << 20) buffer.clear();
     if (stalled_ || nowMs() < answersFrom) continue;
-    std::string reply;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (std::size_t end; (end = buffer.find('\n')) != std::string::npos;) {
-        std::string line = buffer.substr(0, end);
-        buffer.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        reply += answer(line);
-      }
-      reply += pending_;
-      pending_.clear();
-    }
+    const std::string reply = answerAll(buffer);
     if (!reply.empty() && !client->send(reply, 1000).empty()) client.reset();
   }
 }

@@ -88,7 +88,9 @@ class FakeFlightGear {
 
  private:
   void run();
+  void newConnection();
   std::string answer(const std::string& line);
+  std::string answerAll(std::string& buffer);
 
   std::unique_ptr<TcpListener> listener_;
   int port_ = 0;
