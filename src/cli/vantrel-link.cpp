@@ -178,30 +178,35 @@ bool takesValue(const std::string& name) {
   return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
 }
 
+// One argument (and the value that follows it, when it takes one): empty when understood;
+// "help" when the help was asked for; else the problem.
+std::string parseOne(const std::vector<std::string>& args, std::size_t& i, Options& o) {
+  std::string a = args[i];
+  std::optional<std::string> inlineValue;
+  if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
+    inlineValue = a.substr(a.find('=') + 1);
+    a = a.substr(0, a.find('='));
+  }
+  if (a == "--help" || a == "-h") return "help";
+  if (a == "--verbose") o.Verbose = true;
+  if (a == "--stop-when-gone") o.StopWhenGone = true;
+  if (a == "--verbose" || a == "--stop-when-gone") return {};
+  if (takesValue(a)) {
+    if (!inlineValue && i + 1 >= args.size()) return a + " needs a value";
+    return takeValue(o, a, inlineValue ? *inlineValue : args[++i]);
+  }
+  if (a.rfind("--", 0) == 0) return "unknown option " + a + " (--help lists them)";
+  if (o.Simulator.empty() && (a == "xplane" || a == "flightgear")) {
+    o.Simulator = a;
+    return {};
+  }
+  return "'" + a + "' is not understood: give xplane or flightgear (--help says more)";
+}
+
 // Empty when understood; "help" when the help was asked for; else the problem.
 std::string parseArguments(const std::vector<std::string>& args, Options& o) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string a = args[i];
-    std::optional<std::string> inlineValue;
-    if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
-      inlineValue = a.substr(a.find('=') + 1);
-      a = a.substr(0, a.find('='));
-    }
-    if (a == "--help" || a == "-h") return "help";
-    if (a == "--verbose" || a == "--stop-when-gone") {
-      (a == "--verbose" ? o.Verbose : o.StopWhenGone) = true;
-    } else if (takesValue(a)) {
-      if (!inlineValue && i + 1 >= args.size()) return a + " needs a value";
-      if (std::string p = takeValue(o, a, inlineValue ? *inlineValue : args[++i]); !p.empty())
-        return p;
-    } else if (a.rfind("--", 0) == 0) {
-      return "unknown option " + a + " (--help lists them)";
-    } else if (o.Simulator.empty() && (a == "xplane" || a == "flightgear")) {
-      o.Simulator = a;
-    } else {
-      return "'" + a + "' is not understood: give xplane or flightgear (--help says more)";
-    }
-  }
+  for (std::size_t i = 0; i < args.size(); ++i)
+    if (std::string p = parseOne(args, i, o); !p.empty()) return p;
   if (o.Simulator.empty()) return "say which simulator: xplane or flightgear (--help says more)";
   if (!o.Interface.empty() && !isIPv4Address(o.Interface))
     return "--interface needs a local IPv4 address";

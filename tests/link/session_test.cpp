@@ -184,6 +184,7 @@ TEST(FlightGearSession, LateAnswersFindTheirOwnQuestionAndAStallOpensANewConnect
               {500, Fg::Tick, "", "PNL:c172p", ""},
               // Stopped for two seconds: the answers come late, on the same connection, each
               // for its own property.
+              // Half a round: no news, but a second without a feed sends what is known.
               {2060, Fg::Bytes, first.substr(0, first.size() / 2), "", "pitch=2.5"},
               {2061, Fg::Bytes, first.substr(first.size() / 2) + round(s, later), "", ""},
               {2110, Fg::Tick, "", "", "pitch=7"},

@@ -103,76 +103,86 @@ float FakeXPlane::valueOf(const std::string& dataref) const {
   return v == values_.end() ? 0.0f : v->second;
 }
 
+void FakeXPlane::take(const std::string& bytes, const std::string& from, int fromPort) {
+  ++requests_;
+  // "RREF\0", frequency, index, 400 bytes of name.
+  if (bytes.size() != 413 || bytes.compare(0, 5, std::string("RREF\0", 5)) != 0) return;
+  const int frequency = static_cast<int>(get32(bytes, 5));
+  const int index = static_cast<int>(get32(bytes, 9));
+  std::string name = bytes.substr(13);
+  name.resize(std::strlen(name.c_str()));
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (from != client_ || fromPort != clientPort_) {
+    subscriptions_.clear();
+    nextDue_.clear();
+    client_ = from;
+    clientPort_ = fromPort;
+  }
+  if (frequency <= 0) {
+    subscriptions_.erase(index);
+    nextDue_.erase(index);
+  } else {
+    subscriptions_[index] = {name, frequency};
+    nextDue_.emplace(index, nowMs());
+  }
+}
+
+void FakeXPlane::announce() {
+  std::string b("BECN\0", 5);
+  b += static_cast<char>(1);
+  b += static_cast<char>(2);
+  put32(b, 1);       // host: X-Plane
+  put32(b, 120001);  // version
+  put32(b, 1);       // role: master
+  b += static_cast<char>(port_ & 0xFF);
+  b += static_cast<char>((port_ >> 8) & 0xFF);
+  b += std::string("fake-sim\0", 9);
+  beaconSocket_->sendTo("239.255.1.1", 49707, b);
+}
+
+// Every subscription that is due, at its own rate, in packets of at most 100 pairs.
+void FakeXPlane::sendDue(std::int64_t now) {
+  std::string packet, client;
+  int clientPort = 0;
+  std::vector<std::string> packets;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    client = client_;
+    clientPort = clientPort_;
+    for (auto& [index, due] : nextDue_) {
+      if (now < due) continue;
+      const auto& s = subscriptions_[index];
+      due = std::max(due + 1000 / s.Frequency, now - 1000);
+      if (packet.empty()) packet = std::string("RREF,", 5);
+      put32(packet, static_cast<std::uint32_t>(index));
+      putFloat(packet, valueOf(s.Dataref));
+      if ((packet.size() - 5) / 8 == 100) {
+        packets.push_back(std::move(packet));
+        packet.clear();
+      }
+    }
+  }
+  if (!packet.empty()) packets.push_back(std::move(packet));
+  for (const auto& p : packets) {
+    socket_->sendTo(client, clientPort, p);
+    ++packets_;
+  }
+}
+
 void FakeXPlane::run() {
   std::int64_t nextBeacon = 0;
   std::string bytes, from;
   while (!stop_) {
     int fromPort = 0;
-    if (socket_->receive(bytes, 2048, 5, &from, &fromPort) == SocketWait::Data && !silent_) {
-      ++requests_;
-      // "RREF\0", frequency, index, 400 bytes of name.
-      if (bytes.size() == 413 && bytes.compare(0, 5, std::string("RREF\0", 5)) == 0) {
-        const int frequency = static_cast<int>(get32(bytes, 5));
-        const int index = static_cast<int>(get32(bytes, 9));
-        std::string name = bytes.substr(13);
-        name.resize(std::strlen(name.c_str()));
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (from != client_ || fromPort != clientPort_) {
-          subscriptions_.clear();
-          nextDue_.clear();
-          client_ = from;
-          clientPort_ = fromPort;
-        }
-        if (frequency <= 0) {
-          subscriptions_.erase(index);
-          nextDue_.erase(index);
-        } else {
-          subscriptions_[index] = {name, frequency};
-          nextDue_.emplace(index, nowMs());
-        }
-      }
-    }
+    if (socket_->receive(bytes, 2048, 5, &from, &fromPort) == SocketWait::Data && !silent_)
+      take(bytes, from, fromPort);
     const std::int64_t now = nowMs();
     if (silent_) continue;
     if (beaconSocket_ && now >= nextBeacon) {
       nextBeacon = now + 500;
-      std::string b("BECN\0", 5);
-      b += static_cast<char>(1);
-      b += static_cast<char>(2);
-      put32(b, 1);       // host: X-Plane
-      put32(b, 120001);  // version
-      put32(b, 1);       // role: master
-      b += static_cast<char>(port_ & 0xFF);
-      b += static_cast<char>((port_ >> 8) & 0xFF);
-      b += std::string("fake-sim\0", 9);
-      beaconSocket_->sendTo("239.255.1.1", 49707, b);
+      announce();
     }
-    // Every subscription that is due, at its own rate, in packets of at most 100 pairs.
-    std::string packet, client;
-    int clientPort = 0;
-    std::vector<std::string> packets;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      client = client_;
-      clientPort = clientPort_;
-      for (auto& [index, due] : nextDue_) {
-        if (now < due) continue;
-        const auto& s = subscriptions_[index];
-        due = std::max(due + 1000 / s.Frequency, now - 1000);
-        if (packet.empty()) packet = std::string("RREF,", 5);
-        put32(packet, static_cast<std::uint32_t>(index));
-        putFloat(packet, valueOf(s.Dataref));
-        if ((packet.size() - 5) / 8 == 100) {
-          packets.push_back(std::move(packet));
-          packet.clear();
-        }
-      }
-    }
-    if (!packet.empty()) packets.push_back(std::move(packet));
-    for (const auto& p : packets) {
-      socket_->sendTo(client, clientPort, p);
-      ++packets_;
-    }
+    sendDue(now);
   }
 }
 

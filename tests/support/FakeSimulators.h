@@ -43,6 +43,9 @@ class FakeXPlane {
 
  private:
   void run();
+  void take(const std::string& bytes, const std::string& from, int fromPort);
+  void announce();
+  void sendDue(std::int64_t now);
   float valueOf(const std::string& dataref) const;
 
   std::unique_ptr<UdpSocket> socket_;
