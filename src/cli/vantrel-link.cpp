@@ -242,10 +242,11 @@ struct Outbox {
     if (dataSinceUs < 0) dataSinceUs = atUs;
   }
 
-  void feed(const std::string& text, std::int64_t now) {
+  void feed(const std::string& text, bool news, std::int64_t now) {
     const std::string problem = socket.sendTo(group, feedPort, text);
-    if (dataSinceUs >= 0 && delaysUs.size() < 100000) delaysUs.push_back(nowUs() - dataSinceUs);
-    dataSinceUs = -1;
+    if (news && dataSinceUs >= 0 && delaysUs.size() < 100000)
+      delaysUs.push_back(nowUs() - dataSinceUs);
+    if (news) dataSinceUs = -1;
     if (now - lastFeedSaidMs < 1000) return;
     lastFeedSaidMs = now;
     say(options, "feed " + text + (problem.empty() ? "" : " (failed: " + problem + ")"));
@@ -258,7 +259,12 @@ struct Outbox {
       say(options, "sent " + command + " to " + group + ":" + std::to_string(listenPort) +
                        (problem.empty() ? "" : " (failed: " + problem + ")"));
     }
-    for (const auto& text : out.Feeds) feed(text, now);
+    for (const auto& text : out.Feeds) feed(text, out.FeedNews, now);
+  }
+
+  // Data that brought nothing new is not waited for.
+  void settled(bool newsPending) {
+    if (!newsPending) dataSinceUs = -1;
   }
 
   // The median and the largest delay, in milliseconds.
@@ -349,6 +355,7 @@ int runXPlane(const Options& o, IdRules rules, Outbox& box) {
     session.tick(nowMs(), out);
     sendToSimulator(*sim, out, o);
     box.perform(out, nowMs());
+    box.settled(session.news());
   }
   out.clear();
   session.end(out);
@@ -428,6 +435,7 @@ int runFlightGear(const Options& o, IdRules rules, Outbox& box) {
     link.session.tick(nowMs(), out);
     link.send(out);
     box.perform(out, nowMs());
+    box.settled(link.session.news());
   }
   return 0;
 }

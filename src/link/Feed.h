@@ -50,6 +50,7 @@ class FeedPacer {
   explicit FeedPacer(std::int64_t periodMs = 50, std::int64_t keepAliveMs = 1000)
       : periodMs_(periodMs), keepAliveMs_(keepAliveMs) {}
   void fresh() { fresh_ = true; }
+  bool news() const { return fresh_; }
   // True when a feed is due at nowMs; it then counts as sent.
   bool take(std::int64_t nowMs);
   // The earliest time take can say yes.

@@ -137,9 +137,6 @@ bool FlightGearSession::match(const Answer& answer, SessionOutput& out) {
 
 void FlightGearSession::use(const Answer& answer, std::int64_t nowMs) {
   follower_.heard(nowMs);
-  // The id is asked last: its answer ends a round, and the feed goes out with the whole
-  // round rather than with the part of it one read brought.
-  if (answer.Path == paths_.back()) follower_.fresh();
   // "unknown" (or "none"): the property does not exist (in this aircraft); it stays out.
   if (answer.Type == "unknown" || answer.Type == "none") return;
   if (answer.Path == settings_.Id->Path) {
@@ -150,7 +147,9 @@ void FlightGearSession::use(const Answer& answer, std::int64_t nowMs) {
   const auto v = propertyNumber(answer.Value);
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (answer.Path != sources[i].FlightGear) continue;
-    if (v) follower_.values().setFlightGear(i, *v);
+    // A value goes out as soon as it is in: FlightGear sends a round's answers over
+    // several of its frames, and waiting for the whole round would delay the first ones.
+    if (v && follower_.values().setFlightGear(i, *v)) follower_.fresh();
   }
 }
 

@@ -82,6 +82,7 @@ class FlightGearSession {
   void tick(std::int64_t nowMs, SessionOutput& out);
   std::int64_t nextWakeMs(std::int64_t nowMs) const;
   State state() const { return state_; }
+  bool news() const { return follower_.news(); }
   std::size_t outstanding() const { return asked_.size(); }
   const std::vector<std::string>& paths() const { return paths_; }
 

@@ -26,7 +26,10 @@ void Follower::step(std::int64_t nowMs, SessionOutput& out) {
   }
   if (!tracker_.present()) return;
   const std::string text = values_.feedText();
-  if (!text.empty() && pacer_.take(nowMs)) out.Feeds.push_back(text);
+  const bool news = pacer_.news();
+  if (text.empty() || !pacer_.take(nowMs)) return;
+  out.Feeds.push_back(text);
+  out.FeedNews = out.FeedNews || news;
 }
 
 std::int64_t Follower::nextWakeMs(std::int64_t nowMs) const {

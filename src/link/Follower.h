@@ -21,6 +21,8 @@ class Follower {
   FlightValues& values() { return values_; }
   // New values are in: the feed goes out at the next step that may send it.
   void fresh() { pacer_.fresh(); }
+  // New values are in that have not gone out yet.
+  bool news() const { return pacer_.news(); }
   // The command and the feed due now.
   void step(std::int64_t nowMs, SessionOutput& out);
   std::int64_t nextWakeMs(std::int64_t nowMs) const;

@@ -18,6 +18,7 @@ struct SessionOutput {
   bool CloseStream = false;           // FlightGear: end the connection (before any ToStream)
   std::vector<std::string> Commands;  // to the command listener: "PNL:C172"
   std::vector<std::string> Feeds;     // to the instruments: "ias=95;..."
+  bool FeedNews = false;              // the feed carries values that just came in
   std::vector<std::string> Notes;     // what happened, for --verbose
 
   void clear() { *this = SessionOutput{}; }

@@ -101,6 +101,7 @@ class XPlaneSession {
   void end(SessionOutput& out);
   std::int64_t nextWakeMs(std::int64_t nowMs) const;
   const std::string& simulatorAddress() const { return address_; }
+  bool news() const { return follower_.news(); }
 
   // Index of the first element of the id's dataref; feed sources take 0 up.
   static constexpr std::int32_t kIdIndexBase = 1000;

@@ -183,8 +183,7 @@ TEST(FlightGearSession, LateAnswersFindTheirOwnQuestionAndAStallOpensANewConnect
               {60, Fg::Tick, "", "", ""},
               {500, Fg::Tick, "", "PNL:c172p", ""},
               // Stopped for two seconds: the answers come late, on the same connection, each
-              // for its own property.
-              // Half a round: no news, but a second without a feed sends what is known.
+              // for its own property, and go out as they come (coalesced within 50 ms).
               {2060, Fg::Bytes, first.substr(0, first.size() / 2), "", "pitch=2.5"},
               {2061, Fg::Bytes, first.substr(first.size() / 2) + round(s, later), "", ""},
               {2110, Fg::Tick, "", "", "pitch=7"},

@@ -112,7 +112,12 @@ for delay in 0 0.05 0.2 0.5; do
   kill -STOP "$pid"
   sleep 2
   kill -CONT "$pid"
-  sleep 2.5
+  # FlightGear catches up on the time it was stopped before it answers again.
+  for _ in $(seq 1 30); do
+    grep -q ' sent PNL:' "$work/link-stall-$n.log" && break
+    sleep 0.5
+  done
+  sleep 1
   stop_link
 done
 
