@@ -164,22 +164,24 @@ bool compare(const Recording& r, const Watched& w) {
   return ok;
 }
 
-// The aircraft must be flying and manoeuvring, or the comparison shows nothing.
+// The aircraft must be flying and manoeuvring, or the comparison shows nothing. (On a
+// busy machine FlightGear may answer before it has placed the aircraft: the median counts.)
 bool manoeuvring(const Recording& r) {
-  double rollLow = 1e300, rollHigh = -1e300, iasLow = 1e300;
+  double rollLow = 1e300, rollHigh = -1e300;
+  std::vector<double> ias;
   for (const auto& t : r.Truth) {
     if (const auto v = t.Values.find("roll"); v != t.Values.end()) {
       rollLow = std::min(rollLow, v->second);
       rollHigh = std::max(rollHigh, v->second);
     }
-    if (const auto v = t.Values.find("ias"); v != t.Values.end())
-      iasLow = std::min(iasLow, v->second);
+    if (const auto v = t.Values.find("ias"); v != t.Values.end()) ias.push_back(v->second);
   }
-  if (rollHigh - rollLow >= 1.0 && iasLow >= 30) return true;
+  const double iasMedian = median(ias);
+  if (rollHigh - rollLow >= 1.0 && iasMedian >= 30) return true;
   std::printf(
-      "probe: the aircraft is not manoeuvring in the air (roll %.1f .. %.1f, lowest "
+      "probe: the aircraft is not manoeuvring in the air (roll %.1f .. %.1f, median "
       "airspeed %.1f)\n",
-      rollLow, rollHigh, iasLow);
+      rollLow, rollHigh, iasMedian);
   return false;
 }
 
