@@ -104,7 +104,7 @@ class Win32UdpSocket : public UdpSocket {
     m.Control.buf = control;
     DWORD got = 0;
     bool cut = false;
-    if (receiveMessage(m, got) != 0) {
+    if (receiveMessage(m, got, toAddress != nullptr) != 0) {
       const int e = WSAGetLastError();
       if (e != WSAEMSGSIZE)
         return e == WSAEWOULDBLOCK || e == WSAECONNRESET || e == WSAEINTR ? SocketWait::Timeout
@@ -123,9 +123,11 @@ class Win32UdpSocket : public UdpSocket {
   int localPort() const override { return boundPort(s_); }
 
  private:
-  // 0 when received; without WSARecvMsg, as recvfrom, without the destination.
-  int receiveMessage(WSAMSG& m, DWORD& got) {
-    if (recvMsg_) return recvMsg_(s_, &m, &got, nullptr, nullptr) == 0 ? 0 : -1;
+  // 0 when received. The destination is asked of WSARecvMsg only when wanted; otherwise,
+  // or without it, this is recvfrom.
+  int receiveMessage(WSAMSG& m, DWORD& got, bool destinationWanted) {
+    if (recvMsg_ && destinationWanted)
+      return recvMsg_(s_, &m, &got, nullptr, nullptr) == 0 ? 0 : -1;
     m.Control.len = 0;
     int len = m.namelen;
     const int n =
