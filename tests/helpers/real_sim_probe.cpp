@@ -118,12 +118,19 @@ void record(UdpSocket& feed, TcpStream& fg, int seconds, Recording& r) {
   std::string bytes;
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   auto nextAsk = Clock::now();
+  std::size_t answersBefore = 0;
+  bool waiting = false;
   while (Clock::now() < end) {
-    if (Clock::now() >= nextAsk) {
+    // The next question once the last is answered, so no answer waits behind others and
+    // each is FlightGear's value of the moment it arrives.
+    if (waiting && r.Truth.size() > answersBefore) waiting = false;
+    if (!waiting && Clock::now() >= nextAsk) {
       std::string ask;
       for (const auto& w : kWatched) ask += std::string("get ") + w.Path + "\r\n";
       fg.send(ask, 1000);
-      nextAsk += std::chrono::milliseconds(100);
+      answersBefore = r.Truth.size();
+      waiting = true;
+      nextAsk = Clock::now() + std::chrono::milliseconds(100);
     }
     while (feed.receive(bytes, 4096, 0) == SocketWait::Data) r.feed(bytes);
     if (fg.receive(bytes, 65536, 5) == SocketWait::Data) r.lines(bytes);
