@@ -303,9 +303,14 @@ void sendToSimulator(UdpSocket& sim, SessionOutput& out, const Options& o) {
 }
 
 // The datagrams waiting on the beacon port and on the link's own port.
-void receiveXPlane(UdpSocket* beacon, UdpSocket& sim, xplane::XPlaneSession& session, Outbox& box,
-                   SessionOutput& out) {
+struct Received {
   std::string bytes, from, to;
+};
+void receiveXPlane(UdpSocket* beacon, UdpSocket& sim, xplane::XPlaneSession& session, Outbox& box,
+                   SessionOutput& out, Received& r) {
+  std::string& bytes = r.bytes;
+  std::string& from = r.from;
+  std::string& to = r.to;
   for (int n = 0; beacon && n < 16; ++n) {
     if (beacon->receive(bytes, 1024, 0, &from, nullptr, nullptr, &to) != SocketWait::Data) break;
     session.beacon(bytes, from, to, nowMs(), out);
@@ -327,6 +332,7 @@ int runXPlane(const Options& o, IdRules rules, Outbox& box) {
   settings.Port = o.Port != 0 ? o.Port : xplane::kDefaultPort;
   settings.Tracker = trackerOptions(o);
   settings.Rules = std::move(rules);
+  settings.NoteIgnored = o.Verbose;
   std::string error;
   auto sim = openUdpSocket(UdpOptions{}, error);
   if (!sim) return fail("cannot open a UDP socket: " + error);
@@ -349,9 +355,10 @@ int runXPlane(const Options& o, IdRules rules, Outbox& box) {
   }
   xplane::XPlaneSession session(std::move(settings));
   SessionOutput out;
+  Received received;
   while (!stopRequested) {
     out.clear();
-    receiveXPlane(beacon.get(), *sim, session, box, out);
+    receiveXPlane(beacon.get(), *sim, session, box, out, received);
     session.tick(nowMs(), out);
     sendToSimulator(*sim, out, o);
     box.perform(out, nowMs());

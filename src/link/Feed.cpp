@@ -1,5 +1,6 @@
 #include "link/Feed.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -111,10 +112,18 @@ void FlightValues::clear() {
   for (auto& v : values_) v.reset();
 }
 
+std::int64_t FeedPacer::credit(std::int64_t nowMs) const {
+  if (!sentOnce_) return 2 * periodMs_;
+  return std::min(creditMs_ + (nowMs - lastMs_), 2 * periodMs_);
+}
+
+bool FeedPacer::due(std::int64_t nowMs) const {
+  return !sentOnce_ || (fresh_ && credit(nowMs) >= periodMs_) || nowMs - lastMs_ >= keepAliveMs_;
+}
+
 bool FeedPacer::take(std::int64_t nowMs) {
-  const std::int64_t since = nowMs - lastMs_;
-  const bool due = !sentOnce_ || (fresh_ && since >= periodMs_) || since >= keepAliveMs_;
-  if (!due) return false;
+  if (!due(nowMs)) return false;
+  creditMs_ = std::max<std::int64_t>(credit(nowMs) - periodMs_, 0);
   sentOnce_ = true;
   fresh_ = false;
   lastMs_ = nowMs;
@@ -123,13 +132,15 @@ bool FeedPacer::take(std::int64_t nowMs) {
 
 std::int64_t FeedPacer::nextAt() const {
   if (!sentOnce_) return 0;
-  return lastMs_ + (fresh_ ? periodMs_ : keepAliveMs_);
+  if (!fresh_) return lastMs_ + keepAliveMs_;
+  return lastMs_ + std::max<std::int64_t>(periodMs_ - creditMs_, 0);
 }
 
 void FeedPacer::reset() {
   fresh_ = false;
   sentOnce_ = false;
   lastMs_ = 0;
+  creditMs_ = 0;
 }
 
 }  // namespace vantrel::link

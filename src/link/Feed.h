@@ -43,7 +43,8 @@ class FlightValues {
   std::vector<std::optional<double>> values_;
 };
 
-// When the feed goes out: as soon as new values are in, at most once per period, and at
+// When the feed goes out: as soon as new values are in, at most once per period on average
+// (two may go out back to back, as a simulator sends one frame's values in pieces), and at
 // least once per keep-alive while nothing changes (so an instrument started late gets values).
 class FeedPacer {
  public:
@@ -51,6 +52,8 @@ class FeedPacer {
       : periodMs_(periodMs), keepAliveMs_(keepAliveMs) {}
   void fresh() { fresh_ = true; }
   bool news() const { return fresh_; }
+  // True when a feed is due at nowMs.
+  bool due(std::int64_t nowMs) const;
   // True when a feed is due at nowMs; it then counts as sent.
   bool take(std::int64_t nowMs);
   // The earliest time take can say yes.
@@ -58,11 +61,15 @@ class FeedPacer {
   void reset();
 
  private:
+  // The time owed to the rate at nowMs: one period per feed, at most two periods saved up.
+  std::int64_t credit(std::int64_t nowMs) const;
+
   std::int64_t periodMs_;
   std::int64_t keepAliveMs_;
   bool fresh_ = false;
   bool sentOnce_ = false;
   std::int64_t lastMs_ = 0;
+  std::int64_t creditMs_ = 0;  // at lastMs_, after the feed sent then
 };
 
 }  // namespace vantrel::link

@@ -25,10 +25,12 @@ void Follower::step(std::int64_t nowMs, SessionOutput& out) {
     pacer_.reset();
   }
   if (!tracker_.present()) return;
-  const std::string text = values_.feedText();
+  // The text is made only when it may go out: a step runs for every packet.
+  if (!pacer_.due(nowMs)) return;
+  std::string text = values_.feedText();
   const bool news = pacer_.news();
   if (text.empty() || !pacer_.take(nowMs)) return;
-  out.Feeds.push_back(text);
+  out.Feeds.push_back(std::move(text));
   out.FeedNews = out.FeedNews || news;
 }
 

@@ -21,7 +21,16 @@ struct SessionOutput {
   bool FeedNews = false;              // the feed carries values that just came in
   std::vector<std::string> Notes;     // what happened, for --verbose
 
-  void clear() { *this = SessionOutput{}; }
+  // Empties it, keeping what it allocated: a step runs for every packet.
+  void clear() {
+    ToSimulator.clear();
+    ToStream.clear();
+    CloseStream = false;
+    Commands.clear();
+    Feeds.clear();
+    FeedNews = false;
+    Notes.clear();
+  }
 };
 
 }  // namespace vantrel::link

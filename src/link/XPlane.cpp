@@ -197,7 +197,8 @@ bool XPlaneSession::takeValues(const std::vector<IndexedValue>& pairs, std::int6
 void XPlaneSession::datagram(std::string_view bytes, const std::string& from, bool truncated,
                              std::int64_t nowMs, SessionOutput& out) {
   if (truncated || address_.empty() || from != address_ || !parseValues(bytes, pairs_)) {
-    out.Notes.push_back("ignored " + std::to_string(bytes.size()) + " bytes from " + from);
+    if (settings_.NoteIgnored)
+      out.Notes.push_back("ignored " + std::to_string(bytes.size()) + " bytes from " + from);
     return;
   }
   if (!takeValues(pairs_, nowMs)) return;

@@ -84,6 +84,8 @@ struct XPlaneSettings {
   const IdSource* Id = nullptr;  // what names the aircraft (default icao)
   TrackerOptions Tracker;
   IdRules Rules;
+  // Say which packets were ignored (one note per packet).
+  bool NoteIgnored = true;
 };
 
 class XPlaneSession {

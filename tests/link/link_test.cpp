@@ -368,13 +368,15 @@ TEST(LinkFeed, NewValuesGoOutAtOnceAtMostOncePerPeriodAndAtLeastOncePerSecond) {
   };
   const Step steps[] = {
       {0, true, true},       // the first at once
-      {10, true, false},     // coalesced with the next
+      {10, true, true},      // a second piece of the same frame: back to back
+      {20, true, false},     // a third: coalesced with the next
       {49, false, false},    //
-      {50, false, true},     // one period after the last
+      {50, false, true},     // the rate is met: 3 in 50 ms, as 2 were saved up
       {60, false, false},    // nothing new
       {1049, false, false},  //
       {1050, false, true},   // a second without news: sent again
       {1300, true, true},    // news after a quiet time: at once
+      {1310, true, true},    //
       {1320, true, false},   //
       {1350, false, true},
   };
@@ -382,9 +384,18 @@ TEST(LinkFeed, NewValuesGoOutAtOnceAtMostOncePerPeriodAndAtLeastOncePerSecond) {
     if (s.fresh) p.fresh();
     EXPECT_EQ(p.take(s.at), s.sent) << "at " << s.at;
   }
-  EXPECT_EQ(p.nextAt(), 2350);
+  // Steady news every 10 ms: at most 20 a second.
+  int sent = 0;
+  for (std::int64_t t = 2000; t < 4000; t += 10) {
+    p.fresh();
+    sent += p.take(t) ? 1 : 0;
+  }
+  EXPECT_GE(sent, 39);
+  EXPECT_LE(sent, 42);
+  p.take(4350);
+  EXPECT_EQ(p.nextAt(), 5350);
   p.fresh();
-  EXPECT_EQ(p.nextAt(), 1400);
+  EXPECT_EQ(p.nextAt(), 4350) << "two periods saved up: at once";
 }
 
 }  // namespace

@@ -183,10 +183,10 @@ TEST(FlightGearSession, LateAnswersFindTheirOwnQuestionAndAStallOpensANewConnect
               {60, Fg::Tick, "", "", ""},
               {500, Fg::Tick, "", "PNL:c172p", ""},
               // Stopped for two seconds: the answers come late, on the same connection, each
-              // for its own property, and go out as they come (coalesced within 50 ms).
+              // for its own property, and go out as they come (two back to back, then coalesced).
               {2060, Fg::Bytes, first.substr(0, first.size() / 2), "", "pitch=2.5"},
-              {2061, Fg::Bytes, first.substr(first.size() / 2) + round(s, later), "", ""},
-              {2110, Fg::Tick, "", "", "pitch=7"},
+              {2061, Fg::Bytes, first.substr(first.size() / 2) + round(s, later), "", "pitch=7"},
+              {2110, Fg::Tick, "", "", ""},
               // Then silent for three seconds with questions open: a new connection, and
               // nothing of the old one is read again.
               {5600, Fg::Tick, "", "", nullptr, true},
@@ -308,7 +308,8 @@ TEST(XPlaneSession, OnlyABeaconOnTheGroupIsTakenAndItsSimulatorIsFollowed) {
               {300, Xp::Data, values({{0, 99}}), "192.0.2.1", "", 0, "", ""},
               {310, Xp::Data, values({{0, 97.5f}, {3, 1e20f}, {4, 3}}), sim, "", 0, "",
                "ias=97.5;pitch=3"},
-              {320, Xp::Data, icao("C172"), sim, "", 0, "", ""},  // within the period
+              {320, Xp::Data, icao("C172"), sim, "", 0, "", "ias=97.5"},  // back to back
+              {330, Xp::Data, icao("C172"), sim, "", 0, "", ""},          // coalesced
               {360, Xp::Tick, "", "", "", 0, "", "ias=97.5"},
               {720, Xp::Data, icao("C172"), sim, "", 0, "PNL:C172", nullptr},
               // Another simulator's beacon does not take over from one that answers.
