@@ -1,23 +1,23 @@
 // vantrel-link: follows X-Plane or FlightGear over their own network interfaces and drives
 // Vantrel from them: the aircraft id to the command listener, needle values to the
-// instruments. Nothing is installed inside the simulator.
+// instruments. Nothing is installed inside the simulator. The sessions (link/) decide
+// everything; this program only moves their bytes through sockets.
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/Settings.h"
+#include "link/FlightGear.h"
+#include "link/XPlane.h"
 #include "net/Datagram.h"
-#include "net/SimLink.h"
 #include "platform/Console.h"
 #include "platform/HostPlatform.h"
 #include "platform/Paths.h"
@@ -37,6 +37,10 @@ std::int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
       .count();
 }
+std::int64_t nowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+      .count();
+}
 
 std::string usage() {
   std::string u =
@@ -49,26 +53,35 @@ std::string usage() {
       "it) and drives Vantrel: when the aircraft changes, and once when the simulator is first\n"
       "seen, it sends the command datagram PNL:<id> to Vantrel's command listener, which\n"
       "switches to the panel whose name holds the id (with panel switching on); and it sends\n"
-      "the flight values to the instruments 20 times a second.\n"
+      "the flight values to the instruments as soon as new ones arrive (at most 20 times a\n"
+      "second, at least once a second while nothing changes).\n"
       "\n"
-      "X-Plane: found by its beacon (multicast 239.255.1.1, port 49707) unless --host is\n"
-      "given; the link subscribes to datarefs over X-Plane's UDP port (--port, default 49000)\n"
-      "and ends the subscriptions when it ends (X-Plane must accept incoming connections).\n"
-      "FlightGear: start it with --telnet=5401; the link connects to that property server\n"
-      "(--host, default 127.0.0.1; --port, default 5401) and reads in data mode.\n"
+      "X-Plane: found by its beacon (multicast 239.255.1.1, port 49707; a beacon sent to this\n"
+      "computer alone is not taken) unless --host is given; the link subscribes to datarefs\n"
+      "over X-Plane's UDP port (--port, default 49000) and ends the subscriptions when it ends\n"
+      "(X-Plane must accept incoming connections). A simulator whose values do not come is\n"
+      "asked again after 2 s, then after twice as long each time, up to 16 s; one found by its\n"
+      "beacon that stays silent for the time of --gone-after is no longer asked at all.\n"
+      "FlightGear: start it with its property server, --telnet=socket,bi,20,,5401,tcp; the\n"
+      "link connects to it (--host, default 127.0.0.1; --port, default 5401) and reads every\n"
+      "value with get, 20 times a second. A FlightGear that is still loading accepts the\n"
+      "connection long before it answers: the link waits on that one connection (up to 4\n"
+      "minutes); one that stops answering for 3 s is connected to again.\n"
       "\n"
       "Options:\n"
       "  --host H           the simulator's computer (name or IPv4 address)\n"
       "  --port N           the simulator's port\n"
       "  --id WHAT          what names the aircraft. X-Plane: icao (default; the ICAO type, the\n"
       "                     same for every livery), tailnum, title (the name in the aircraft\n"
-      "                     list), file (the .acf file's name). FlightGear: aircraft (default;\n"
-      "                     /sim/aircraft), description (/sim/description)\n"
+      "                     list; X-Plane 11 or later), file (the .acf file's name; a path of\n"
+      "                     more than 255 characters gives no id). FlightGear: aircraft\n"
+      "                     (default; /sim/aircraft), description (/sim/description)\n"
       "  --rules FILE       lines PATTERN = ID (\"*\" any run of characters, \"?\" one; case\n"
       "                     matters; # starts a comment): the first pattern that matches what the\n"
       "                     simulator reports gives the id sent, e.g. B738* = B737. With no match\n"
-      "                     the id is sent as reported. Blanks, control characters, | : and \"\n"
-      "                     are taken out of an id; at most 64 characters are kept\n"
+      "                     the id is sent as reported. An id loses the blanks at either end\n"
+      "                     (blanks inside are kept), control characters, characters outside\n"
+      "                     ASCII and | : \"; at most 64 characters are kept\n"
       "  --stop-when-gone   send PNL:Stop when the simulator has been silent for the time of\n"
       "                     --gone-after; when it comes back, PNL:<id>|PNL:Start\n"
       "  --gone-after S     seconds of silence after which the simulator counts as gone\n"
@@ -84,23 +97,20 @@ std::string usage() {
       "  --help             show this text\n"
       "\n"
       "Flight values, sent to the group on the feed port as name=value pairs separated by \";\"\n"
-      "(the instruments of every computer of a cockpit join the group):\n";
+      "(the instruments of every computer of a cockpit join the group); a value that cannot be\n"
+      "right for its name (a heading of 1e20) is left out:\n";
   for (const auto& s : feedSources()) {
+    const std::string note = *s.XPlaneNote ? std::string(" (") + s.XPlaneNote + ")" : "";
     char line[400];
     std::snprintf(line, sizeof line, "  %-5s %-19s X-Plane %s%s\n  %-25s FlightGear %s\n", s.Name,
-                  s.Unit, s.XPlane,
-                  s.XPlaneScale != 1 || s.XPlaneOffset != 0
-                      ? (std::string(" (") +
-                         (std::string(s.Name) == "fuel" ? "kg / 2.72" : "C * 1.8 + 32") + ")")
-                            .c_str()
-                      : "",
-                  "", s.FlightGear);
+                  s.Unit, s.XPlane, note.c_str(), "", s.FlightGear);
     u += line;
   }
   u += "\n"
        "Robustness: packets that are short, long, of another kind or from another computer are\n"
-       "ignored; a simulator that restarts or answers late is subscribed to again every 2 seconds\n"
-       "until its values arrive; an id is sent only once it has stayed the same for 0.4 seconds.\n"
+       "ignored; a FlightGear line that is not the answer to an open question (an error line)\n"
+       "is never a value nor an id; an id is sent only once it has stayed the same for 0.4\n"
+       "seconds.\n"
        "\n"
        "Examples:\n"
        "  vantrel-link xplane --verbose\n"
@@ -143,390 +153,342 @@ void say(const Options& o, const std::string& what) {
                ms / 1000 % 60, ms % 1000, what.c_str());
 }
 
-// What goes to Vantrel: commands to the listener, values to the instruments.
+// --- the command line ----------------------------------------------------------------------
+
+// An option that takes a value: where the value goes, checked.
+std::string takeValue(Options& o, const std::string& name, const std::string& v) {
+  if (name == "--host") o.Host = v;
+  if (name == "--id") o.Id = v;
+  if (name == "--rules") o.RulesFile = v;
+  if (name == "--interface") o.Interface = v;
+  if (name == "--group") o.Group = v;
+  if (name == "--listen-port") o.ListenPort = v;
+  if (name == "--feed-port") o.FeedPort = v;
+  if (name == "--port" && !toNumber(v, 1, 65535, o.Port))
+    return "--port needs a port number (1 to 65535)";
+  if (name == "--ttl" && !toNumber(v, 0, 255, o.Ttl)) return "--ttl needs a number from 0 to 255";
+  if (name == "--gone-after" && !toNumber(v, 1, 3600, o.GoneAfterSeconds))
+    return "--gone-after needs a number of seconds from 1 to 3600";
+  return {};
+}
+
+bool takesValue(const std::string& name) {
+  static const char* const names[] = {"--host",  "--id",          "--rules",     "--interface",
+                                      "--group", "--listen-port", "--feed-port", "--port",
+                                      "--ttl",   "--gone-after"};
+  return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+}
+
+// One argument (and the value that follows it, when it takes one): empty when understood;
+// "help" when the help was asked for; else the problem.
+std::string parseOne(const std::vector<std::string>& args, std::size_t& i, Options& o) {
+  std::string a = args[i];
+  std::optional<std::string> inlineValue;
+  if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
+    inlineValue = a.substr(a.find('=') + 1);
+    a = a.substr(0, a.find('='));
+  }
+  if (a == "--help" || a == "-h") return "help";
+  if (a == "--verbose") o.Verbose = true;
+  if (a == "--stop-when-gone") o.StopWhenGone = true;
+  if (a == "--verbose" || a == "--stop-when-gone") return {};
+  if (takesValue(a)) {
+    if (!inlineValue && i + 1 >= args.size()) return a + " needs a value";
+    return takeValue(o, a, inlineValue ? *inlineValue : args[++i]);
+  }
+  if (a.rfind("--", 0) == 0) return "unknown option " + a + " (--help lists them)";
+  if (o.Simulator.empty() && (a == "xplane" || a == "flightgear")) {
+    o.Simulator = a;
+    return {};
+  }
+  return "'" + a + "' is not understood: give xplane or flightgear (--help says more)";
+}
+
+// Empty when understood; "help" when the help was asked for; else the problem.
+std::string parseArguments(const std::vector<std::string>& args, Options& o) {
+  for (std::size_t i = 0; i < args.size(); ++i)
+    if (std::string p = parseOne(args, i, o); !p.empty()) return p;
+  if (o.Simulator.empty()) return "say which simulator: xplane or flightgear (--help says more)";
+  if (!o.Interface.empty() && !isIPv4Address(o.Interface))
+    return "--interface needs a local IPv4 address";
+  return {};
+}
+
+std::string readRules(const std::string& file, IdRules& rules) {
+  if (file.empty()) return {};
+  std::string text;
+  try {
+    // A pipe or device named as the rules file is refused, never read without end.
+    if (!readFileBytes(file, text, FileKind::Small)) return "cannot read the rules file " + file;
+  } catch (const std::exception& e) {
+    return std::string("the rules file ") + e.what();
+  }
+  std::string error;
+  if (!rules.parse(text, error)) return file + ": " + error;
+  return {};
+}
+
+// --- what goes to Vantrel ------------------------------------------------------------------
+
 struct Outbox {
   const Options& options;
   UdpSocket& socket;
   std::string group;
-  int listenPort;
-  int feedPort;
+  int listenPort = 0;
+  int feedPort = 0;
   std::int64_t lastFeedSaidMs = 0;
+  // The feed's delay over the arrival of the data it carries, for --verbose.
+  std::int64_t dataSinceUs = -1;
+  std::vector<std::int64_t> delaysUs;
 
-  void command(const std::string& text) {
-    if (text.empty()) return;
-    const std::string problem = socket.sendTo(group, listenPort, text);
-    say(options, "sent " + text + " to " + group + ":" + std::to_string(listenPort) +
-                     (problem.empty() ? "" : " (failed: " + problem + ")"));
+  void dataArrived(std::int64_t atUs) {
+    if (dataSinceUs < 0) dataSinceUs = atUs;
   }
-  void feed(const std::string& text, std::int64_t now) {
-    if (text.empty()) return;
+
+  void feed(const std::string& text, bool news, std::int64_t now) {
     const std::string problem = socket.sendTo(group, feedPort, text);
-    if (now - lastFeedSaidMs >= 1000) {
-      lastFeedSaidMs = now;
-      say(options, "feed " + text + (problem.empty() ? "" : " (failed: " + problem + ")"));
+    if (news && dataSinceUs >= 0 && delaysUs.size() < 100000)
+      delaysUs.push_back(nowUs() - dataSinceUs);
+    if (news) dataSinceUs = -1;
+    if (now - lastFeedSaidMs < 1000) return;
+    lastFeedSaidMs = now;
+    say(options, "feed " + text + (problem.empty() ? "" : " (failed: " + problem + ")"));
+  }
+
+  void perform(SessionOutput& out, std::int64_t now) {
+    for (const auto& note : out.Notes) say(options, note);
+    for (const auto& command : out.Commands) {
+      const std::string problem = socket.sendTo(group, listenPort, command);
+      say(options, "sent " + command + " to " + group + ":" + std::to_string(listenPort) +
+                       (problem.empty() ? "" : " (failed: " + problem + ")"));
     }
+    for (const auto& text : out.Feeds) feed(text, out.FeedNews, now);
+  }
+
+  // Data that brought nothing new is not waited for.
+  void settled(bool newsPending) {
+    if (!newsPending) dataSinceUs = -1;
+  }
+
+  // The median and the largest delay, in milliseconds.
+  std::string delays() {
+    if (delaysUs.empty()) return "no feed carried new data";
+    std::sort(delaysUs.begin(), delaysUs.end());
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "feed delay over the arrival of its data: median %.2f ms, 90%% %.2f ms, "
+                  "largest %.2f ms (%zu feeds)",
+                  delaysUs[delaysUs.size() / 2] / 1000.0,
+                  delaysUs[delaysUs.size() * 9 / 10] / 1000.0, delaysUs.back() / 1000.0,
+                  delaysUs.size());
+    return line;
   }
 };
 
-// The 20 Hz beat of the feed, and the tracker's commands.
-struct Beat {
-  std::int64_t next = 0;
-  bool due(std::int64_t now) {
-    if (now < next) return false;
-    next = now - next > 200 ? now + 50 : next + 50;
-    return true;
-  }
-  int waitMs(std::int64_t now) const {
-    return static_cast<int>(std::clamp<std::int64_t>(next - now, 0, 50));
-  }
-};
+TrackerOptions trackerOptions(const Options& o) {
+  TrackerOptions t;
+  t.StopWhenGone = o.StopWhenGone;
+  t.GoneAfterMs = o.GoneAfterSeconds * 1000LL;
+  return t;
+}
 
-// A property value as a number: decimal text, or true/false.
-bool propertyNumber(const std::string& text, double& v) {
-  if (text == "true" || text == "false") {
-    v = text == "true" ? 1 : 0;
-    return true;
-  }
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
-  const auto [end, ec] = std::from_chars(first, last, v);
-  return ec == std::errc() && end == last && first != last;
+int waitMs(std::int64_t wakeMs) {
+  return static_cast<int>(std::clamp<std::int64_t>(wakeMs - nowMs(), 0, 100));
 }
 
 // --- X-Plane ---------------------------------------------------------------------------
 
-constexpr std::int32_t kIdIndexBase = 1000;
-constexpr int kFeedRate = 20;
-constexpr int kIdRate = 5;
+void sendToSimulator(UdpSocket& sim, SessionOutput& out, const Options& o) {
+  std::string problem;
+  for (const auto& d : out.ToSimulator)
+    if (std::string p = sim.sendTo(d.Address, d.Port, d.Bytes); !p.empty()) problem = p;
+  if (!problem.empty()) say(o, "sending to X-Plane failed: " + problem);
+}
 
-int runXPlane(const Options& o, const IdRules& rules, Outbox& out) {
-  const xplane::IdSource* idSource = xplane::findIdSource(o.Id.empty() ? "icao" : o.Id);
-  if (!idSource) return fail("--id for xplane is icao, tailnum, title or file");
+// The datagrams waiting on the beacon port and on the link's own port.
+struct Received {
+  std::string bytes, from, to;
+};
+void receiveXPlane(UdpSocket* beacon, UdpSocket& sim, xplane::XPlaneSession& session, Outbox& box,
+                   SessionOutput& out, Received& r) {
+  std::string& bytes = r.bytes;
+  std::string& from = r.from;
+  std::string& to = r.to;
+  for (int n = 0; beacon && n < 16; ++n) {
+    if (beacon->receive(bytes, 1024, 0, &from, nullptr, nullptr, &to) != SocketWait::Data) break;
+    session.beacon(bytes, from, to, nowMs(), out);
+  }
+  const int wait = waitMs(session.nextWakeMs(nowMs()));
+  for (int n = 0; n < 64; ++n) {
+    bool cut = false;
+    if (sim.receive(bytes, 8192, n == 0 ? wait : 0, &from, nullptr, &cut) != SocketWait::Data)
+      break;
+    box.dataArrived(nowUs());
+    session.datagram(bytes, from, cut, nowMs(), out);
+  }
+}
+
+int runXPlane(const Options& o, IdRules rules, Outbox& box) {
+  xplane::XPlaneSettings settings;
+  settings.Id = xplane::findIdSource(o.Id.empty() ? "icao" : o.Id);
+  if (!settings.Id) return fail("--id for xplane is icao, tailnum, title or file");
+  settings.Port = o.Port != 0 ? o.Port : xplane::kDefaultPort;
+  settings.Tracker = trackerOptions(o);
+  settings.Rules = std::move(rules);
+  settings.NoteIgnored = o.Verbose;
   std::string error;
-  UdpOptions simOptions;
-  auto sim = openUdpSocket(simOptions, error);
+  auto sim = openUdpSocket(UdpOptions{}, error);
   if (!sim) return fail("cannot open a UDP socket: " + error);
   std::unique_ptr<UdpSocket> beacon;
-  std::string simAddress;
-  int simPort = o.Port != 0 ? o.Port : xplane::kDefaultPort;
   if (!o.Host.empty()) {
     const auto address = resolveIPv4(o.Host);
     if (!address) return fail("'" + o.Host + "' does not resolve to an IPv4 address");
-    simAddress = *address;
+    settings.Host = *address;
   } else {
     UdpOptions b;
     b.Port = xplane::kBeaconPort;
     b.ReuseAddress = true;  // other programs on this computer may listen too
     b.JoinGroup = xplane::kBeaconGroup;
     b.JoinInterface = o.Interface;
+    b.ReportDestination = true;
     beacon = openUdpSocket(b, error);
     if (!beacon) return fail("cannot listen for X-Plane's beacon: " + error);
     say(o, "listening for X-Plane's beacon on " + std::string(xplane::kBeaconGroup) + ":" +
                std::to_string(xplane::kBeaconPort));
   }
-
-  TrackerOptions to;
-  to.StopWhenGone = o.StopWhenGone;
-  to.GoneAfterMs = o.GoneAfterSeconds * 1000LL;
-  AircraftTracker tracker(to);
-  FlightValues values;
-  xplane::ByteText idText(idSource->Length);
-  const auto& sources = feedSources();
-
-  std::vector<std::string> requests;
-  auto buildRequests = [&](bool end) {
-    requests.clear();
-    for (std::size_t i = 0; i < sources.size(); ++i)
-      requests.push_back(xplane::subscribeRequest(end ? 0 : kFeedRate, static_cast<std::int32_t>(i),
-                                                  sources[i].XPlane));
-    for (std::size_t i = 0; i < idSource->Length; ++i)
-      requests.push_back(
-          xplane::subscribeRequest(end ? 0 : kIdRate, kIdIndexBase + static_cast<std::int32_t>(i),
-                                   std::string(idSource->Dataref) + "[" + std::to_string(i) + "]"));
-  };
-  auto sendAll = [&](bool end) {
-    if (simAddress.empty()) return;
-    buildRequests(end);
-    std::string problem;
-    for (const auto& r : requests)
-      if (const std::string p = sim->sendTo(simAddress, simPort, r); !p.empty()) problem = p;
-    say(o, std::string(end ? "ended" : "sent") + " " + std::to_string(requests.size()) +
-               " subscriptions at " + simAddress + ":" + std::to_string(simPort) +
-               (problem.empty() ? "" : " (" + problem + ")"));
-  };
-
-  std::int64_t lastDataMs = -1000000, lastSubscribeMs = -1000000;
-  Beat beat;
-  std::string bytes, from;
-  std::vector<xplane::IndexedValue> pairs;
+  xplane::XPlaneSession session(std::move(settings));
+  SessionOutput out;
+  Received received;
   while (!stopRequested) {
-    std::int64_t now = nowMs();
-    // The beacon: where X-Plane is, and that it is there.
-    for (int n = 0; beacon && n < 16; ++n) {
-      if (beacon->receive(bytes, 1024, 0, &from) != SocketWait::Data) break;
-      const auto b = xplane::parseBeacon(bytes);
-      // External visuals (2) and instructor stations (3) announce themselves too; only the
-      // simulator that flies the aircraft is followed.
-      if (!b || b->Role == 2 || b->Role == 3) continue;
-      // A beacon looped back on this computer may carry no source address.
-      if (from == "0.0.0.0") from = "127.0.0.1";
-      // Another simulator's beacon takes over only from one that has gone quiet, so two
-      // on one network never make the link jump between them.
-      if ((from != simAddress || b->Port != simPort) &&
-          (simAddress.empty() || now - lastDataMs > 3000)) {
-        say(o, "X-Plane " + std::to_string(b->Version) + " on '" + b->ComputerName + "' at " +
-                   from + ":" + std::to_string(b->Port));
-        simAddress = from;
-        simPort = b->Port;
-        lastSubscribeMs = -1000000;
-      }
-    }
-    // Subscribe while nothing arrives: at first, after a restart, when answers are late.
-    if (!simAddress.empty() && now - lastDataMs > 2000 && now - lastSubscribeMs >= 2000) {
-      sendAll(false);
-      lastSubscribeMs = now;
-    }
-    const int wait = beat.waitMs(now);
-    for (int n = 0; n < 64; ++n) {
-      int fromPort = 0;
-      bool cut = false;
-      if (sim->receive(bytes, 8192, n == 0 ? wait : 0, &from, &fromPort, &cut) != SocketWait::Data)
-        break;
-      if (cut || from != simAddress || !xplane::parseValues(bytes, pairs)) {
-        if (o.Verbose) say(o, "ignored " + std::to_string(bytes.size()) + " bytes from " + from);
-        continue;
-      }
-      bool ours = false;
-      for (const auto& p : pairs) {
-        if (p.Index >= 0 && static_cast<std::size_t>(p.Index) < sources.size()) {
-          values.setXPlane(static_cast<std::size_t>(p.Index), p.Value);
-          ours = true;
-        } else if (p.Index >= kIdIndexBase) {
-          ours |= idText.set(static_cast<std::size_t>(p.Index - kIdIndexBase), p.Value);
-        }
-      }
-      if (!ours) continue;
-      now = nowMs();
-      lastDataMs = now;
-      tracker.heard(now);
-      if (const auto text = idText.text()) {
-        const std::string reported = cleanAircraftId(xplane::idFromText(idSource->Name, *text));
-        tracker.reported(reported.empty() ? reported : rules.map(reported), now);
-      }
-    }
-    now = nowMs();
-    const bool wasPresent = tracker.present();
-    out.command(tracker.poll(now));
-    if (wasPresent && !tracker.present()) {
-      say(o, "X-Plane is silent");
-      values.clear();
-      idText.clear();
-    }
-    if (beat.due(now) && tracker.present()) out.feed(values.feedText(), now);
+    out.clear();
+    receiveXPlane(beacon.get(), *sim, session, box, out, received);
+    session.tick(nowMs(), out);
+    sendToSimulator(*sim, out, o);
+    box.perform(out, nowMs());
+    box.settled(session.news());
   }
-  sendAll(true);
+  out.clear();
+  session.end(out);
+  sendToSimulator(*sim, out, o);
+  box.perform(out, nowMs());
   return 0;
 }
 
 // --- FlightGear --------------------------------------------------------------------------
 
-int runFlightGear(const Options& o, const IdRules& rules, Outbox& out) {
-  const flightgear::IdSource* idSource = flightgear::findIdSource(o.Id.empty() ? "aircraft" : o.Id);
-  if (!idSource) return fail("--id for flightgear is aircraft or description");
+struct FlightGearLink {
+  const Options& o;
+  std::string address;
+  int port;
+  flightgear::FlightGearSession session;
+  std::unique_ptr<TcpStream> stream;
+  std::string bytes;
+
+  void connect(SessionOutput& out) {
+    std::string error;
+    stream = connectTcp(address, port, 1000, error);
+    if (stream)
+      session.connected(nowMs(), out);
+    else
+      session.connectFailed(address + ":" + std::to_string(port) + ": " + error, nowMs(), out);
+  }
+
+  void receive(Outbox& box, SessionOutput& out) {
+    const int wait = waitMs(session.nextWakeMs(nowMs()));
+    if (!stream) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+      return;
+    }
+    for (int n = 0; n < 16 && stream; ++n) {
+      const SocketWait w = stream->receive(bytes, 65536, n == 0 ? wait : 0);
+      if (w == SocketWait::Timeout) break;
+      if (w != SocketWait::Data) {
+        session.closed(nowMs(), out);
+        break;
+      }
+      box.dataArrived(nowUs());
+      session.received(bytes, nowMs(), out);
+    }
+  }
+
+  void send(SessionOutput& out) {
+    if (out.CloseStream) stream.reset();
+    if (!stream || out.ToStream.empty()) return;
+    if (const std::string p = stream->send(out.ToStream, 1000); !p.empty()) {
+      SessionOutput more;
+      session.closed(nowMs(), more);
+      stream.reset();
+      say(o, "sending to FlightGear failed: " + p);
+    }
+  }
+};
+
+int runFlightGear(const Options& o, IdRules rules, Outbox& box) {
+  flightgear::FlightGearSettings settings;
+  settings.Id = flightgear::findIdSource(o.Id.empty() ? "aircraft" : o.Id);
+  if (!settings.Id) return fail("--id for flightgear is aircraft or description");
+  settings.Tracker = trackerOptions(o);
+  settings.Rules = std::move(rules);
   const auto address = resolveIPv4(o.Host.empty() ? "127.0.0.1" : o.Host);
   if (!address) return fail("'" + o.Host + "' does not resolve to an IPv4 address");
-  const int port = o.Port != 0 ? o.Port : flightgear::kDefaultPort;
-  const auto& sources = feedSources();
-  std::vector<std::string> paths;
-  for (const auto& s : sources) paths.push_back(s.FlightGear);
-  paths.push_back(idSource->Path);
-
-  TrackerOptions to;
-  to.StopWhenGone = o.StopWhenGone;
-  to.GoneAfterMs = o.GoneAfterSeconds * 1000LL;
-  AircraftTracker tracker(to);
-  FlightValues values;
-  Beat beat;
-  std::int64_t lastTryMs = -1000000;
-  std::string bytes;
-  std::vector<std::string> lines;
-
+  FlightGearLink link{o,
+                      *address,
+                      o.Port != 0 ? o.Port : flightgear::kDefaultPort,
+                      flightgear::FlightGearSession(std::move(settings)),
+                      nullptr,
+                      {}};
+  SessionOutput out;
   while (!stopRequested) {
-    std::int64_t now = nowMs();
-    std::unique_ptr<TcpStream> stream;
-    if (now - lastTryMs >= 2000) {
-      lastTryMs = now;
-      std::string error;
-      stream = connectTcp(*address, port, 2000, error);
-      if (!stream)
-        say(o, "no property server at " + *address + ":" + std::to_string(port) + ": " + error);
-    }
-    flightgear::PropertySession session(paths);
-    flightgear::LineReader reader;
-    std::int64_t lastLineMs = nowMs(), lastProbeMs = nowMs();
-    if (stream) {
-      say(o, "connected to " + *address + ":" + std::to_string(port));
-      if (const auto p = stream->send(session.opening(), 2000); !p.empty()) stream.reset();
-    }
-    // One connection; without one, the tracker still counts the silence.
-    while (!stopRequested) {
-      now = nowMs();
-      if (stream) {
-        bool closed = false;
-        for (int n = 0; n < 16; ++n) {
-          const SocketWait w = stream->receive(bytes, 4096, n == 0 ? beat.waitMs(now) : 0);
-          if (w == SocketWait::Timeout) break;
-          if (w != SocketWait::Data) {
-            closed = true;
-            break;
-          }
-          lines.clear();
-          reader.take(bytes, lines);
-          now = nowMs();
-          for (const auto& line : lines) {
-            lastLineMs = now;
-            const auto update = session.take(line);
-            if (!update) continue;
-            tracker.heard(now);
-            if (update->first == idSource->Path) {
-              const std::string reported = cleanAircraftId(update->second);
-              tracker.reported(reported.empty() ? reported : rules.map(reported), now);
-              continue;
-            }
-            double v = 0;
-            for (std::size_t i = 0; i < sources.size(); ++i)
-              if (update->first == sources[i].FlightGear && propertyNumber(update->second, v))
-                values.setFlightGear(i, v);
-          }
-        }
-        // The id is asked for every second: its answer shows the server is alive while the
-        // values stand still (paused).
-        if (!closed && now - lastProbeMs >= 1000) {
-          lastProbeMs = now;
-          const std::string probe = session.probe(idSource->Path);
-          if (!probe.empty() && !stream->send(probe, 1000).empty()) closed = true;
-        }
-        if (closed || now - lastLineMs > 3000) {
-          say(o, closed ? "the property server closed the connection"
-                        : "the property server is silent");
-          stream.reset();
-        }
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(beat.waitMs(now)));
-      }
-      now = nowMs();
-      const bool wasPresent = tracker.present();
-      out.command(tracker.poll(now));
-      if (wasPresent && !tracker.present()) {
-        say(o, "FlightGear is silent");
-        values.clear();
-      }
-      if (beat.due(now) && tracker.present()) out.feed(values.feedText(), now);
-      if (!stream && now - lastTryMs >= 2000) break;  // try to connect again
-    }
+    out.clear();
+    if (link.session.wantsConnection(nowMs())) link.connect(out);
+    link.receive(box, out);
+    link.session.tick(nowMs(), out);
+    link.send(out);
+    box.perform(out, nowMs());
+    box.settled(link.session.news());
   }
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-  std::vector<std::string> args = programArguments(argc, argv);
-  Options o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string a = args[i];
-    std::optional<std::string> inlineValue;
-    if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
-      inlineValue = a.substr(a.find('=') + 1);
-      a = a.substr(0, a.find('='));
-    }
-    auto value = [&](std::string& into) -> bool {
-      if (inlineValue) {
-        into = *inlineValue;
-        return true;
-      }
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      std::fputs(usage().c_str(), stdout);
-      return 0;
-    } else if (a == "--verbose") {
-      o.Verbose = true;
-    } else if (a == "--stop-when-gone") {
-      o.StopWhenGone = true;
-    } else if (a == "--host" || a == "--id" || a == "--rules" || a == "--interface") {
-      if (!value(v)) return fail(a + " needs a value");
-      (a == "--host"    ? o.Host
-       : a == "--id"    ? o.Id
-       : a == "--rules" ? o.RulesFile
-                        : o.Interface) = v;
-    } else if (a == "--group" || a == "--listen-port" || a == "--feed-port") {
-      if (!value(v)) return fail(a + " needs a value");
-      (a == "--group" ? o.Group : a == "--listen-port" ? o.ListenPort : o.FeedPort) = v;
-    } else if (a == "--port") {
-      if (!value(v) || !toNumber(v, 1, 65535, o.Port))
-        return fail("--port needs a port number (1 to 65535)");
-    } else if (a == "--ttl") {
-      if (!value(v) || !toNumber(v, 0, 255, o.Ttl))
-        return fail("--ttl needs a number from 0 to 255");
-    } else if (a == "--gone-after") {
-      if (!value(v) || !toNumber(v, 1, 3600, o.GoneAfterSeconds))
-        return fail("--gone-after needs a number of seconds from 1 to 3600");
-    } else if (a.rfind("--", 0) == 0) {
-      return fail("unknown option " + a + " (--help lists them)");
-    } else if (o.Simulator.empty() && (a == "xplane" || a == "flightgear")) {
-      o.Simulator = a;
-    } else {
-      return fail("'" + a + "' is not understood: give xplane or flightgear (--help says more)");
-    }
-  }
-  if (o.Simulator.empty())
-    return fail("say which simulator: xplane or flightgear (--help says more)");
-  if (!o.Interface.empty() && !isIPv4Address(o.Interface))
-    return fail("--interface needs a local IPv4 address");
-
-  IdRules rules;
-  if (!o.RulesFile.empty()) {
-    std::string text;
-    try {
-      if (!readFileBytes(o.RulesFile, text, FileKind::Small))
-        return fail("cannot read the rules file " + o.RulesFile);
-    } catch (const std::exception& e) {
-      return fail(std::string("the rules file ") + e.what());
-    }
-    std::string error;
-    if (!rules.parse(text, error)) return fail(o.RulesFile + ": " + error);
-  }
-
-  HostPlatform platform;
+// The group and ports from the options, else from the main program's settings file, read
+// as vantrel-send reads it.
+std::string destinations(Options& o, int& listenPort, int& feedPort) {
   if (!o.Group || !o.ListenPort || !o.FeedPort) {
-    // The main program's settings file, as vantrel-send reads it.
-    const std::string dataFolder = platform.applicationDataFolder() + "/Quorvane/Dexalune";
-    const std::filesystem::path program =
-        std::filesystem::path(platform.executablePath()).parent_path() / "vantrel";
+    HostPlatform platform;
+    const std::string appPath = programFolderPath(platform.executablePath());
+    const std::string dataFolder = dataFolderPath(platform.applicationDataFolder());
     Settings settings;
     try {
-      settings = readSettings(settingsFilePath(dataFolder, program.string()),
-                              program.parent_path().string());
+      settings = readSettings(programSettingsPath(dataFolder, appPath), appPath);
     } catch (const std::exception& e) {
-      return fail(std::string("the settings file ") + e.what());
+      return std::string("the settings file ") + e.what();
     }
     if (!o.Group) o.Group = settings.MulticastGroup;
     if (!o.ListenPort) o.ListenPort = settings.ListenPort;
     if (!o.FeedPort) o.FeedPort = settings.FlightSimPort;
   }
   if (!isMulticastGroup(*o.Group))
-    return fail("'" + *o.Group +
-                "' is not a multicast group address (224.0.0.0 to 239.255.255.255)");
-  int listenPort = 0, feedPort = 0;
+    return "'" + *o.Group + "' is not a multicast group address (224.0.0.0 to 239.255.255.255)";
   if (!toNumber(*o.ListenPort, 1, 65535, listenPort))
-    return fail("'" + *o.ListenPort + "' is not a port number (1 to 65535)");
+    return "'" + *o.ListenPort + "' is not a port number (1 to 65535)";
   if (!toNumber(*o.FeedPort, 1, 65535, feedPort))
-    return fail("'" + *o.FeedPort + "' is not a port number (1 to 65535)");
+    return "'" + *o.FeedPort + "' is not a port number (1 to 65535)";
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  Options o;
+  if (const std::string p = parseArguments(programArguments(argc, argv), o); !p.empty()) {
+    if (p != "help") return fail(p);
+    std::fputs(usage().c_str(), stdout);
+    return 0;
+  }
+  IdRules rules;
+  if (const std::string p = readRules(o.RulesFile, rules); !p.empty()) return fail(p);
+  int listenPort = 0, feedPort = 0;
+  if (const std::string p = destinations(o, listenPort, feedPort); !p.empty()) return fail(p);
 
   UdpOptions sendOptions;
   sendOptions.MulticastTtl = o.Ttl;
@@ -534,11 +496,14 @@ int main(int argc, char* argv[]) {
   std::string error;
   auto sender = openUdpSocket(sendOptions, error);
   if (!sender) return fail("cannot open a UDP socket: " + error);
-  Outbox out{o, *sender, *o.Group, listenPort, feedPort};
+  Outbox box{o, *sender, *o.Group, listenPort, feedPort, 0, -1, {}};
   say(o, "commands to " + *o.Group + ":" + std::to_string(listenPort) + ", feed to " + *o.Group +
              ":" + std::to_string(feedPort) + " (TTL " + std::to_string(o.Ttl) + ")");
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  return o.Simulator == "xplane" ? runXPlane(o, rules, out) : runFlightGear(o, rules, out);
+  const int status = o.Simulator == "xplane" ? runXPlane(o, std::move(rules), box)
+                                             : runFlightGear(o, std::move(rules), box);
+  say(o, box.delays());
+  return status;
 }

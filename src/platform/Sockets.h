@@ -22,6 +22,8 @@ struct UdpOptions {
   // address; empty lets the system choose).
   std::string JoinGroup;
   std::string JoinInterface;
+  // Tell receive which address each datagram was sent to (a group, or this computer's).
+  bool ReportDestination = false;
   // For what this socket sends to a multicast group.
   int MulticastTtl = 1;
   std::string MulticastInterface;
@@ -33,10 +35,12 @@ class UdpSocket {
   // One datagram to address:port (dotted IPv4). Empty when sent, else the reason.
   virtual std::string sendTo(const std::string& address, int port, const std::string& bytes) = 0;
   // Waits at most timeoutMs for one datagram. Data: bytes holds at most maxBytes of it (a
-  // longer one is cut, and truncated says so); fromAddress and fromPort name the sender.
+  // longer one is cut, and truncated says so); fromAddress and fromPort name the sender;
+  // toAddress the address it was sent to when the socket was opened with ReportDestination
+  // (else, or when the system does not say, it is left empty).
   virtual SocketWait receive(std::string& bytes, std::size_t maxBytes, int timeoutMs,
                              std::string* fromAddress = nullptr, int* fromPort = nullptr,
-                             bool* truncated = nullptr) = 0;
+                             bool* truncated = nullptr, std::string* toAddress = nullptr) = 0;
   // The local port, once bound.
   virtual int localPort() const = 0;
 };

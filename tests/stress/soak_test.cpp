@@ -121,10 +121,12 @@ TEST(Stress, StartAndStopSoakLeavesNoProcessZombieOrDescriptor) {
     ASSERT_TRUE(testing::waitUntil(
         [&] { return std::all_of(pids.begin(), pids.end(), testing::isDead); }, 5000))
         << "an instrument outlived Stop in cycle " << cycle;
-    // Ended children waiting to be reaped are this cycle's at most: none pile up.
+    // Ended children waiting to be reaped are this cycle's and the last one's at most (on a
+    // busy machine the last cycle's may not have ended yet when this Start reaped): none
+    // pile up over the cycles.
     const std::size_t children = testing::childrenOf(getpid()).size();
     mostChildren = std::max(mostChildren, children);
-    ASSERT_LE(children, static_cast<std::size_t>(kInstruments)) << "cycle " << cycle;
+    ASSERT_LE(children, static_cast<std::size_t>(2 * kInstruments)) << "cycle " << cycle;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
 

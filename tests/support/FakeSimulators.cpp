@@ -1,6 +1,7 @@
 #include "support/FakeSimulators.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -102,76 +103,86 @@ float FakeXPlane::valueOf(const std::string& dataref) const {
   return v == values_.end() ? 0.0f : v->second;
 }
 
+void FakeXPlane::take(const std::string& bytes, const std::string& from, int fromPort) {
+  ++requests_;
+  // "RREF\0", frequency, index, 400 bytes of name.
+  if (bytes.size() != 413 || bytes.compare(0, 5, std::string("RREF\0", 5)) != 0) return;
+  const int frequency = static_cast<int>(get32(bytes, 5));
+  const int index = static_cast<int>(get32(bytes, 9));
+  std::string name = bytes.substr(13);
+  name.resize(std::strlen(name.c_str()));
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (from != client_ || fromPort != clientPort_) {
+    subscriptions_.clear();
+    nextDue_.clear();
+    client_ = from;
+    clientPort_ = fromPort;
+  }
+  if (frequency <= 0) {
+    subscriptions_.erase(index);
+    nextDue_.erase(index);
+  } else {
+    subscriptions_[index] = {name, frequency};
+    nextDue_.emplace(index, nowMs());
+  }
+}
+
+void FakeXPlane::announce() {
+  std::string b("BECN\0", 5);
+  b += static_cast<char>(1);
+  b += static_cast<char>(2);
+  put32(b, 1);       // host: X-Plane
+  put32(b, 120001);  // version
+  put32(b, 1);       // role: master
+  b += static_cast<char>(port_ & 0xFF);
+  b += static_cast<char>((port_ >> 8) & 0xFF);
+  b += std::string("fake-sim\0", 9);
+  beaconSocket_->sendTo("239.255.1.1", 49707, b);
+}
+
+// Every subscription that is due, at its own rate, in packets of at most 100 pairs.
+void FakeXPlane::sendDue(std::int64_t now) {
+  std::string packet, client;
+  int clientPort = 0;
+  std::vector<std::string> packets;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    client = client_;
+    clientPort = clientPort_;
+    for (auto& [index, due] : nextDue_) {
+      if (now < due) continue;
+      const auto& s = subscriptions_[index];
+      due = std::max(due + 1000 / s.Frequency, now - 1000);
+      if (packet.empty()) packet = std::string("RREF,", 5);
+      put32(packet, static_cast<std::uint32_t>(index));
+      putFloat(packet, valueOf(s.Dataref));
+      if ((packet.size() - 5) / 8 == 100) {
+        packets.push_back(std::move(packet));
+        packet.clear();
+      }
+    }
+  }
+  if (!packet.empty()) packets.push_back(std::move(packet));
+  for (const auto& p : packets) {
+    socket_->sendTo(client, clientPort, p);
+    ++packets_;
+  }
+}
+
 void FakeXPlane::run() {
   std::int64_t nextBeacon = 0;
   std::string bytes, from;
   while (!stop_) {
     int fromPort = 0;
-    if (socket_->receive(bytes, 2048, 5, &from, &fromPort) == SocketWait::Data && !silent_) {
-      ++requests_;
-      // "RREF\0", frequency, index, 400 bytes of name.
-      if (bytes.size() == 413 && bytes.compare(0, 5, std::string("RREF\0", 5)) == 0) {
-        const int frequency = static_cast<int>(get32(bytes, 5));
-        const int index = static_cast<int>(get32(bytes, 9));
-        std::string name = bytes.substr(13);
-        name.resize(std::strlen(name.c_str()));
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (from != client_ || fromPort != clientPort_) {
-          subscriptions_.clear();
-          nextDue_.clear();
-          client_ = from;
-          clientPort_ = fromPort;
-        }
-        if (frequency <= 0) {
-          subscriptions_.erase(index);
-          nextDue_.erase(index);
-        } else {
-          subscriptions_[index] = {name, frequency};
-          nextDue_.emplace(index, nowMs());
-        }
-      }
-    }
+    if (socket_->receive(bytes, 2048, 5, &from, &fromPort) == SocketWait::Data && !silent_)
+      take(bytes, from, fromPort);
     const std::int64_t now = nowMs();
     if (silent_) continue;
     if (beaconSocket_ && now >= nextBeacon) {
       nextBeacon = now + 500;
-      std::string b("BECN\0", 5);
-      b += static_cast<char>(1);
-      b += static_cast<char>(2);
-      put32(b, 1);       // host: X-Plane
-      put32(b, 120001);  // version
-      put32(b, 1);       // role: master
-      b += static_cast<char>(port_ & 0xFF);
-      b += static_cast<char>((port_ >> 8) & 0xFF);
-      b += std::string("fake-sim\0", 9);
-      beaconSocket_->sendTo("239.255.1.1", 49707, b);
+      announce();
     }
-    // Every subscription that is due, at its own rate, in packets of at most 100 pairs.
-    std::string packet, client;
-    int clientPort = 0;
-    std::vector<std::string> packets;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      client = client_;
-      clientPort = clientPort_;
-      for (auto& [index, due] : nextDue_) {
-        if (now < due) continue;
-        const auto& s = subscriptions_[index];
-        due = std::max(due + 1000 / s.Frequency, now - 1000);
-        if (packet.empty()) packet = std::string("RREF,", 5);
-        put32(packet, static_cast<std::uint32_t>(index));
-        putFloat(packet, valueOf(s.Dataref));
-        if ((packet.size() - 5) / 8 == 100) {
-          packets.push_back(std::move(packet));
-          packet.clear();
-        }
-      }
-    }
-    if (!packet.empty()) packets.push_back(std::move(packet));
-    for (const auto& p : packets) {
-      socket_->sendTo(client, clientPort, p);
-      ++packets_;
-    }
+    sendDue(now);
   }
 }
 
@@ -200,28 +211,99 @@ void FakeFlightGear::set(const std::string& path, const std::string& value) {
 }
 
 void FakeFlightGear::setSilent(bool silent) { silent_ = silent; }
+void FakeFlightGear::setStalled(bool stalled) { stalled_ = stalled; }
+void FakeFlightGear::setLoadingMs(int ms) { loadingMs_ = ms; }
 void FakeFlightGear::dropConnection() { drop_ = true; }
+
+const char* const FakeFlightGear::kTiedError = "Error:Tied properties cannot register listeners";
 
 std::vector<std::string> FakeFlightGear::subscribed() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return subscribed_;
 }
 
+namespace {
+
+// The properties the real server keeps tied to the flight model: no listener on them.
+bool isTied(const std::string& path) {
+  static const char* const tied[] = {"/orientation/pitch-deg",
+                                     "/orientation/roll-deg",
+                                     "/orientation/heading-magnetic-deg",
+                                     "/instrumentation/altimeter/setting-inhg",
+                                     "/consumables/fuel/total-fuel-gal_us",
+                                     "/controls/gear/brake-parking"};
+  for (const char* t : tied)
+    if (path == t) return true;
+  return false;
+}
+
+std::string typeOf(const std::string& value) {
+  if (value == "true" || value == "false") return "bool";
+  char* end = nullptr;
+  std::strtod(value.c_str(), &end);
+  return !value.empty() && end && *end == '\0' ? "double" : "string";
+}
+
+}  // namespace
+
+// The reply to one command line (with the lock held).
+std::string FakeFlightGear::answer(const std::string& line) {
+  const std::string prompt = dataMode_ ? "" : "/> ";
+  if (line == "data") {
+    dataMode_ = true;
+    return {};
+  }
+  if (line.rfind("get ", 0) == 0) {
+    ++gets_;
+    const std::string path = line.substr(4);
+    const auto p = properties_.find(path);
+    if (dataMode_) return (p == properties_.end() ? "" : p->second) + "\r\n";
+    if (p == properties_.end()) return path + " = '' (unknown)\r\n" + prompt;
+    return path + " = '" + p->second + "' (" + typeOf(p->second) + ")\r\n" + prompt;
+  }
+  if (line.rfind("subscribe ", 0) == 0) {
+    const std::string path = line.substr(10);
+    if (isTied(path)) return line + "\r\n" + kTiedError + "\r\n" + prompt;
+    subscribed_.push_back(path);
+    return line + "\r\n" + prompt;
+  }
+  return line.empty() ? std::string() : "Error:unknown command\r\n" + prompt;
+}
+
+void FakeFlightGear::newConnection() {
+  ++connections_;
+  std::lock_guard<std::mutex> lock(mutex_);
+  subscribed_.clear();
+  pending_.clear();
+  dataMode_ = false;
+}
+
+// The replies to every whole line of buffer, then the pushes due.
+std::string FakeFlightGear::answerAll(std::string& buffer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string reply;
+  for (std::size_t end; (end = buffer.find('\n')) != std::string::npos;) {
+    std::string line = buffer.substr(0, end);
+    buffer.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    reply += answer(line);
+  }
+  reply += pending_;
+  pending_.clear();
+  return reply;
+}
+
 void FakeFlightGear::run() {
   std::unique_ptr<TcpStream> client;
   std::string buffer, chunk;
+  std::int64_t answersFrom = 0;
   while (!stop_) {
-    if (drop_) {
-      client.reset();
-      drop_ = false;
-    }
+    if (drop_.exchange(false)) client.reset();
     if (auto next = listener_->accept(client ? 0 : 10)) {
       client = std::move(next);
       buffer.clear();
-      ++connections_;
-      std::lock_guard<std::mutex> lock(mutex_);
-      subscribed_.clear();
-      pending_.clear();
+      answersFrom = nowMs() + loadingMs_;
+      newConnection();
     }
     if (!client) continue;
     const SocketWait w = client->receive(chunk, 4096, 5);
@@ -234,24 +316,9 @@ void FakeFlightGear::run() {
       continue;
     }
     if (w == SocketWait::Data) buffer += chunk;
-    std::string reply;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (std::size_t end; (end = buffer.find('\n')) != std::string::npos;) {
-        std::string line = buffer.substr(0, end);
-        buffer.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("get ", 0) == 0) {
-          reply += properties_[line.substr(4)] + "\r\n";
-        } else if (line.rfind("subscribe ", 0) == 0) {
-          subscribed_.push_back(line.substr(10));
-          reply += line + "\r\n";
-        }
-      }
-      if (buffer.size() > 65536) buffer.clear();
-      reply += pending_;
-      pending_.clear();
-    }
+    if (buffer.size() > 1 << 20) buffer.clear();
+    if (stalled_ || nowMs() < answersFrom) continue;
+    const std::string reply = answerAll(buffer);
     if (!reply.empty() && !client->send(reply, 1000).empty()) client.reset();
   }
 }

@@ -43,6 +43,9 @@ class FakeXPlane {
 
  private:
   void run();
+  void take(const std::string& bytes, const std::string& from, int fromPort);
+  void announce();
+  void sendDue(std::int64_t now);
   float valueOf(const std::string& dataref) const;
 
   std::unique_ptr<UdpSocket> socket_;
@@ -62,6 +65,9 @@ class FakeXPlane {
   std::thread thread_;
 };
 
+// Answers as the real property server does: in prompt mode "<path> = '<value>' (<type>)"
+// followed by the prompt "/> ", a missing property as '' (unknown); after "data", the bare
+// value. A subscribe is echoed; on a tied property it is refused with the real error line.
 class FakeFlightGear {
  public:
   explicit FakeFlightGear(int port = 0);
@@ -69,15 +75,25 @@ class FakeFlightGear {
   int port() const { return port_; }
   // Sets a property; a subscribed connection is told "<path>=<value>".
   void set(const std::string& path, const std::string& value);
-  // While silent, nothing is answered or pushed.
+  // While silent, nothing is answered or pushed, and what is asked meanwhile is lost.
   void setSilent(bool silent);
+  // While stalled (a loaded or stopped server), what is asked waits and is answered late.
+  void setStalled(bool stalled);
+  // Each new connection is accepted at once and answered only after ms (a server that loads).
+  void setLoadingMs(int ms);
   // Ends the current connection.
   void dropConnection();
   int connections() const { return connections_; }
+  int gets() const { return gets_; }
   std::vector<std::string> subscribed() const;
+
+  static const char* const kTiedError;  // "Error:Tied properties cannot register listeners"
 
  private:
   void run();
+  void newConnection();
+  std::string answer(const std::string& line);
+  std::string answerAll(std::string& buffer);
 
   std::unique_ptr<TcpListener> listener_;
   int port_ = 0;
@@ -85,10 +101,14 @@ class FakeFlightGear {
   std::map<std::string, std::string> properties_;
   std::vector<std::string> subscribed_;
   std::string pending_;  // pushes not yet written
+  bool dataMode_ = false;
   std::atomic<bool> silent_{false};
+  std::atomic<bool> stalled_{false};
+  std::atomic<int> loadingMs_{0};
   std::atomic<bool> drop_{false};
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
+  std::atomic<int> gets_{0};
   std::thread thread_;
 };
 

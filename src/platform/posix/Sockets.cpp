@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,23 @@ bool waitFor(int fd, short events, int timeoutMs) {
   return n > 0;
 }
 
+std::string addressText(in_addr a) {
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &a, text, sizeof text);
+  return text;
+}
+
+// The address a datagram was sent to, from its IP_PKTINFO; empty when not told.
+std::string destination(msghdr& m) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c)) {
+    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+    in_pktinfo info{};
+    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+    return addressText(info.ipi_addr);
+  }
+  return {};
+}
+
 class PosixUdpSocket : public UdpSocket {
  public:
   explicit PosixUdpSocket(int fd) : fd_(fd) {}
@@ -67,26 +85,31 @@ class PosixUdpSocket : public UdpSocket {
   }
 
   SocketWait receive(std::string& bytes, std::size_t maxBytes, int timeoutMs,
-                     std::string* fromAddress, int* fromPort, bool* truncated) override {
+                     std::string* fromAddress, int* fromPort, bool* truncated,
+                     std::string* toAddress) override {
     if (!waitFor(fd_, POLLIN, timeoutMs)) return SocketWait::Timeout;
     if (buffer_.size() < maxBytes) buffer_.resize(maxBytes);
     sockaddr_in from{};
-    socklen_t len = sizeof from;
+    iovec io{buffer_.data(), maxBytes};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr m{};
+    m.msg_name = &from;
+    m.msg_namelen = sizeof from;
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
     // MSG_TRUNC reports the whole length, so a cut datagram is told apart.
-    const ssize_t got = ::recvfrom(fd_, buffer_.data(), maxBytes, MSG_TRUNC | MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&from), &len);
+    const ssize_t got = ::recvmsg(fd_, &m, MSG_TRUNC | MSG_DONTWAIT);
     if (got < 0)
       return errno == EAGAIN || errno == EINTR || errno == ECONNREFUSED ? SocketWait::Timeout
                                                                         : SocketWait::Failed;
     const std::size_t kept = std::min(static_cast<std::size_t>(got), maxBytes);
     bytes.assign(buffer_.data(), kept);
     if (truncated) *truncated = static_cast<std::size_t>(got) > maxBytes;
-    if (fromAddress) {
-      char text[INET_ADDRSTRLEN] = {};
-      ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-      *fromAddress = text;
-    }
+    if (fromAddress) *fromAddress = addressText(from.sin_addr);
     if (fromPort) *fromPort = ntohs(from.sin_port);
+    if (toAddress) *toAddress = destination(m);
     return SocketWait::Data;
   }
 
@@ -211,6 +234,10 @@ std::unique_ptr<UdpSocket> openUdpSocket(const UdpOptions& o, std::string& error
   };
   const int reuse = o.ReuseAddress ? 1 : 0;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  const int pktinfo = 1;
+  if (o.ReportDestination &&
+      ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &pktinfo, sizeof pktinfo) != 0)
+    return fail("cannot learn where datagrams were sent: " + lastError());
   const sockaddr_in local = endpoint(bindAddress, o.Port);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
     return fail("cannot bind port " + std::to_string(o.Port) + ": " + lastError());

@@ -3,9 +3,12 @@
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <mswsock.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 namespace vantrel {
@@ -49,6 +52,12 @@ bool waitFor(SOCKET s, short events, int timeoutMs) {
   return WSAPoll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs) > 0;
 }
 
+std::string addressText(in_addr a) {
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &a, text, sizeof text);
+  return text;
+}
+
 void setNonBlocking(SOCKET s) {
   u_long on = 1;
   ioctlsocket(s, FIONBIO, &on);
@@ -56,7 +65,14 @@ void setNonBlocking(SOCKET s) {
 
 class Win32UdpSocket : public UdpSocket {
  public:
-  explicit Win32UdpSocket(SOCKET s) : s_(s) {}
+  explicit Win32UdpSocket(SOCKET s) : s_(s) {
+    // WSARecvMsg tells where a datagram was sent; it is found through the socket.
+    GUID id = WSAID_WSARECVMSG;
+    DWORD size = 0;
+    if (WSAIoctl(s_, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id, &recvMsg_, sizeof recvMsg_,
+                 &size, nullptr, nullptr) != 0)
+      recvMsg_ = nullptr;
+  }
   ~Win32UdpSocket() override { closesocket(s_); }
 
   std::string sendTo(const std::string& address, int port, const std::string& bytes) override {
@@ -72,42 +88,68 @@ class Win32UdpSocket : public UdpSocket {
   }
 
   SocketWait receive(std::string& bytes, std::size_t maxBytes, int timeoutMs,
-                     std::string* fromAddress, int* fromPort, bool* truncated) override {
+                     std::string* fromAddress, int* fromPort, bool* truncated,
+                     std::string* toAddress) override {
     if (!waitFor(s_, POLLRDNORM, timeoutMs)) return SocketWait::Timeout;
     if (buffer_.size() < maxBytes) buffer_.resize(maxBytes);
     sockaddr_in from{};
-    int len = sizeof from;
-    const int got = recvfrom(s_, buffer_.data(), static_cast<int>(maxBytes), 0,
-                             reinterpret_cast<sockaddr*>(&from), &len);
+    WSABUF data{static_cast<ULONG>(maxBytes), buffer_.data()};
+    char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))] = {};
+    WSAMSG m{};
+    m.name = reinterpret_cast<sockaddr*>(&from);
+    m.namelen = sizeof from;
+    m.lpBuffers = &data;
+    m.dwBufferCount = 1;
+    m.Control.len = sizeof control;
+    m.Control.buf = control;
+    DWORD got = 0;
     bool cut = false;
-    std::size_t kept = 0;
-    if (got == SOCKET_ERROR) {
+    if (receiveMessage(m, got, toAddress != nullptr) != 0) {
       const int e = WSAGetLastError();
-      if (e == WSAEMSGSIZE) {
-        cut = true;  // the first maxBytes were kept, the rest dropped
-        kept = maxBytes;
-      } else {
+      if (e != WSAEMSGSIZE)
         return e == WSAEWOULDBLOCK || e == WSAECONNRESET || e == WSAEINTR ? SocketWait::Timeout
                                                                           : SocketWait::Failed;
-      }
-    } else {
-      kept = static_cast<std::size_t>(got);
+      cut = true;  // the first maxBytes were kept, the rest dropped
+      got = static_cast<DWORD>(maxBytes);
     }
-    bytes.assign(buffer_.data(), kept);
-    if (truncated) *truncated = cut;
-    if (fromAddress) {
-      char text[INET_ADDRSTRLEN] = {};
-      inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-      *fromAddress = text;
-    }
+    bytes.assign(buffer_.data(), std::min<std::size_t>(got, maxBytes));
+    if (truncated) *truncated = cut || (m.dwFlags & MSG_TRUNC) != 0;
+    if (fromAddress) *fromAddress = addressText(from.sin_addr);
     if (fromPort) *fromPort = ntohs(from.sin_port);
+    if (toAddress) *toAddress = destination(m);
     return SocketWait::Data;
   }
 
   int localPort() const override { return boundPort(s_); }
 
  private:
+  // 0 when received. The destination is asked of WSARecvMsg only when wanted; otherwise,
+  // or without it, this is recvfrom.
+  int receiveMessage(WSAMSG& m, DWORD& got, bool destinationWanted) {
+    if (recvMsg_ && destinationWanted)
+      return recvMsg_(s_, &m, &got, nullptr, nullptr) == 0 ? 0 : -1;
+    m.Control.len = 0;
+    int len = m.namelen;
+    const int n =
+        recvfrom(s_, m.lpBuffers->buf, static_cast<int>(m.lpBuffers->len), 0, m.name, &len);
+    if (n == SOCKET_ERROR) return -1;
+    got = static_cast<DWORD>(n);
+    return 0;
+  }
+
+  static std::string destination(WSAMSG& m) {
+    if (m.Control.len == 0) return {};
+    for (WSACMSGHDR* c = WSA_CMSG_FIRSTHDR(&m); c != nullptr; c = WSA_CMSG_NXTHDR(&m, c)) {
+      if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+      IN_PKTINFO info{};
+      std::memcpy(&info, WSA_CMSG_DATA(c), sizeof info);
+      return addressText(info.ipi_addr);
+    }
+    return {};
+  }
+
   SOCKET s_;
+  LPFN_WSARECVMSG recvMsg_ = nullptr;
   std::vector<char> buffer_;
 };
 
@@ -225,6 +267,11 @@ std::unique_ptr<UdpSocket> openUdpSocket(const UdpOptions& o, std::string& error
   };
   const BOOL reuse = o.ReuseAddress ? TRUE : FALSE;
   setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+  const DWORD pktinfo = 1;
+  if (o.ReportDestination &&
+      setsockopt(s, IPPROTO_IP, IP_PKTINFO, reinterpret_cast<const char*>(&pktinfo),
+                 sizeof pktinfo) != 0)
+    return fail("cannot learn where datagrams were sent: " + lastError());
   const sockaddr_in local = endpoint(bindAddress, o.Port);
   if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
     return fail("cannot bind port " + std::to_string(o.Port) + ": " + lastError());

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "net/SimLink.h"
+#include "link/Aircraft.h"
+#include "link/FlightGear.h"
+#include "link/XPlane.h"
 
 namespace vantrel::link {
 namespace {
@@ -243,24 +245,44 @@ TEST(XPlanePackets, AByteArrayBecomesTextOnceItsCharactersAreIn) {
   EXPECT_EQ(xplane::idFromText("icao", "C172"), "C172");
 }
 
-TEST(FlightGearLines, AnswersPushesAndEchoesEachFindTheirProperty) {
-  flightgear::PropertySession s({"/a", "/b"});
-  EXPECT_EQ(s.opening(), "data\r\nget /a\r\nget /b\r\nsubscribe /a\r\nsubscribe /b\r\n");
-  using P = std::optional<std::pair<std::string, std::string>>;
-  EXPECT_EQ(s.take("12.5"), P({"/a", "12.5"}));
-  EXPECT_EQ(s.take("/b=7"), P({"/b", "7"})) << "a push may come between the answers";
-  EXPECT_EQ(s.take("x=y"), P({"/b", "x=y"})) << "an answer may hold '='";
-  EXPECT_EQ(s.take("subscribe /a"), P());
-  // The second echo never comes: the next get's answer still finds its path.
-  EXPECT_EQ(s.probe("/b"), "get /b\r\n");
-  EXPECT_EQ(s.take("3"), P({"/b", "3"}));
-  EXPECT_EQ(s.outstanding(), 0u);
-  EXPECT_EQ(s.take("subscribe /b"), P()) << "a late echo is no answer";
-  EXPECT_EQ(s.take("stray"), P());
-  EXPECT_EQ(s.take("/c=1"), P()) << "not a watched path";
-  for (std::size_t i = 0; i < 1000; ++i) s.probe("/a");
-  EXPECT_EQ(s.outstanding(), flightgear::PropertySession::kMaxOutstanding);
-  EXPECT_EQ(s.probe("/a"), "");
+TEST(FlightGearLines, OnlyAWholeAnswerNamesAPropertyAndAValue) {
+  struct Case {
+    const char* line;
+    const char* path;  // nullptr: no answer
+    const char* value;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"/orientation/pitch-deg = '3.25' (double)", "/orientation/pitch-deg", "3.25", "double"},
+      {"/> /sim/aircraft = 'c172p' (string)", "/sim/aircraft", "c172p", "string"},
+      {"/> /> /a = '' (none)", "/a", "", "none"},
+      {"/sim/description = 'It's a (test) = ' (x)' (string)", "/sim/description",
+       "It's a (test) = ' (x)", "string"},
+      {"Error:Tied properties cannot register listeners", nullptr, nullptr, nullptr},
+      {"-ERR Node \"/x\" not found", nullptr, nullptr, nullptr},
+      {"subscribe /orientation/roll-deg", nullptr, nullptr, nullptr},
+      {"3.25", nullptr, nullptr, nullptr},
+      {"/> ", nullptr, nullptr, nullptr},
+      {"", nullptr, nullptr, nullptr},
+      {"/a = '1' (", nullptr, nullptr, nullptr},
+      {"/a = '1' ()", nullptr, nullptr, nullptr},
+      {"a = '1' (double)", nullptr, nullptr, nullptr},
+      {"/a b = '1' (double)", nullptr, nullptr, nullptr},
+      {"/a = '1 (double)", nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto a = flightgear::parseAnswer(c.line);
+    ASSERT_EQ(a.has_value(), c.path != nullptr) << c.line;
+    if (!a) continue;
+    EXPECT_EQ(a->Path, c.path);
+    EXPECT_EQ(a->Value, c.value);
+    EXPECT_EQ(a->Type, c.type);
+  }
+  EXPECT_EQ(flightgear::propertyNumber("true"), 1.0);
+  EXPECT_EQ(flightgear::propertyNumber("+2.5"), 2.5);
+  EXPECT_EQ(flightgear::propertyNumber("-0.125"), -0.125);
+  for (const char* bad : {"", "1e", "abc", "2.5x", " 2", "Error", "+"})
+    EXPECT_FALSE(flightgear::propertyNumber(bad)) << bad;
 }
 
 TEST(FlightGearLines, LinesAreCutAcrossChunksAndOverlongOnesDropped) {
@@ -292,8 +314,9 @@ TEST(LinkFeed, ValuesAreConvertedAndWrittenInTableOrder) {
   v.setXPlane(at("oilt"), 100);   // degrees C
   v.setXPlane(at("brake"), 0.7);
   v.setXPlane(at("roll"), -0.001);
+  v.setXPlane(at("vac"), 1.02);  // a ratio
   v.setXPlane(at("alt"), std::nan(""));
-  EXPECT_EQ(v.feedText(), "ias=95.2;hdg=271.26;roll=0;fuel=10;oilt=212;brake=1");
+  EXPECT_EQ(v.feedText(), "ias=95.2;hdg=271.26;roll=0;fuel=10;oilt=212;vac=5.1;brake=1");
   v.clear();
   v.setFlightGear(at("oilt"), 180);
   v.setFlightGear(at("vsi"), -650);
@@ -303,6 +326,76 @@ TEST(LinkFeed, ValuesAreConvertedAndWrittenInTableOrder) {
     EXPECT_EQ(std::string(f.XPlane).find("sim/"), 0u) << f.Name;
     EXPECT_EQ(f.FlightGear[0], '/') << f.Name;
   }
+}
+
+TEST(LinkFeed, AValueThatCannotBeRightForItsNameIsLeftOut) {
+  const auto& s = feedSources();
+  auto at = [&](const char* name) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (std::strcmp(s[i].Name, name) == 0) return i;
+    ADD_FAILURE() << name;
+    return std::size_t{0};
+  };
+  struct Case {
+    const char* name;
+    double raw;
+    const char* feed;  // what the feed says of it afterwards
+  };
+  const Case cases[] = {
+      {"hdg", 1e20, ""},           {"ias", 1e300, ""},
+      {"alt", -1e9, ""},           {"pitch", 400, ""},
+      {"roll", -181, ""},          {"baro", 0, ""},
+      {"hdg", 359.5, "hdg=359.5"}, {"ias", -3, "ias=-3"},
+      {"vsi", -2500, "vsi=-2500"}, {"baro", 29.92, "baro=29.92"},
+      {"rpm", 2450, "rpm=2450"},
+  };
+  for (const auto& c : cases) {
+    FlightValues v;
+    v.setFlightGear(at(c.name), 10);  // an earlier value that is not kept over a wrong one
+    v.setFlightGear(at(c.name), c.raw);
+    const std::string text = v.feedText();
+    EXPECT_EQ(text, c.feed) << c.name << " " << c.raw;
+    EXPECT_LT(text.size(), 20u);
+  }
+}
+
+TEST(LinkFeed, NewValuesGoOutAtOnceAtMostOncePerPeriodAndAtLeastOncePerSecond) {
+  FeedPacer p(50, 1000);
+  struct Step {
+    std::int64_t at;
+    bool fresh;
+    bool sent;
+  };
+  const Step steps[] = {
+      {0, true, true},       // the first at once
+      {10, true, true},      // a second piece of the same frame: back to back
+      {20, true, false},     // a third: coalesced with the next
+      {49, false, false},    //
+      {50, false, true},     // the rate is met: 3 in 50 ms, as 2 were saved up
+      {60, false, false},    // nothing new
+      {1049, false, false},  //
+      {1050, false, true},   // a second without news: sent again
+      {1300, true, true},    // news after a quiet time: at once
+      {1310, true, true},    //
+      {1320, true, false},   //
+      {1350, false, true},
+  };
+  for (const auto& s : steps) {
+    if (s.fresh) p.fresh();
+    EXPECT_EQ(p.take(s.at), s.sent) << "at " << s.at;
+  }
+  // Steady news every 10 ms: at most 20 a second.
+  int sent = 0;
+  for (std::int64_t t = 2000; t < 4000; t += 10) {
+    p.fresh();
+    sent += p.take(t) ? 1 : 0;
+  }
+  EXPECT_GE(sent, 39);
+  EXPECT_LE(sent, 42);
+  p.take(4350);
+  EXPECT_EQ(p.nextAt(), 5350);
+  p.fresh();
+  EXPECT_EQ(p.nextAt(), 4350) << "two periods saved up: at once";
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 #include <fstream>
 #include <thread>
 
-#include "net/SimLink.h"
-#include "net_fixture.h"
+#include "link/Feed.h"
+#include "link/XPlane.h"
+#include "net/net_fixture.h"
 #include "platform/posix/PosixPlatform.h"
 #include "support/FakeSimulators.h"
 #include "support/PrivateNetwork.h"
@@ -200,51 +201,108 @@ TEST(LinkXPlane, SurvivesAFloodOfGarbageWithoutGrowing) {
   EXPECT_EQ(commands.waitFor(3000, [](const std::string&) { return true; }), "PNL:PA28");
 }
 
+TEST(LinkXPlane, ABeaconSentToThisComputerAloneMakesItSendNothing) {
+  if (!inPrivateNetwork()) return;
+  PosixPlatform real;
+  std::string error;
+  // The address a forged beacon names: a port of ours on loopback.
+  auto victim = openUdpSocket(UdpOptions{}, error);
+  ASSERT_TRUE(victim) << error;
+  auto sender = openUdpSocket(UdpOptions{}, error);
+  ASSERT_TRUE(sender) << error;
+  LinkProcess link(real, "xplane");
+  std::this_thread::sleep_for(500ms);
+  std::string b("BECN\0\x01\x02", 7);
+  b += link::xplane::littleEndian32(1) + link::xplane::littleEndian32(120001) +
+       link::xplane::littleEndian32(1);
+  b += static_cast<char>(victim->localPort() & 0xFF);
+  b += static_cast<char>(victim->localPort() >> 8);
+  b += std::string("x\0", 2);
+  int received = 0;
+  std::string bytes;
+  const auto end = Clock::now() + 4s;
+  while (Clock::now() < end) {
+    sender->sendTo("127.0.0.1", link::xplane::kBeaconPort, b);
+    while (victim->receive(bytes, 2048, 50) == SocketWait::Data) ++received;
+  }
+  EXPECT_EQ(received, 0);
+}
+
 TEST(LinkFlightGear, TheFeedFollowsThePropertyServerAndItsAbsenceStopsThePanel) {
   if (!inPrivateNetwork()) return;
   PosixPlatform real;
   Collector commands(real, kListenPort);
   Collector feed(real, kFeedPort);
-  std::optional<int> port;
-  {
-    FakeFlightGear fg;
-    port = fg.port();
-    fg.set("/sim/aircraft", "c172p");
-    fg.set("/instrumentation/airspeed-indicator/indicated-speed-kt", "88.25");
-    fg.set("/orientation/heading-magnetic-deg", "45");
-    fg.set("/controls/gear/brake-parking", "true");
-    LinkProcess link(real, "flightgear --host 127.0.0.1 --port " + std::to_string(*port) +
-                               " --stop-when-gone --gone-after 2");
-    EXPECT_EQ(commands.waitFor(5000, [](const std::string&) { return true; }), "PNL:c172p");
-    const std::string first = feed.waitFor(2000, [](const std::string&) { return true; });
-    EXPECT_EQ(feedValue(first, "ias"), 88.25) << first;
-    EXPECT_EQ(feedValue(first, "hdg"), 45);
-    EXPECT_EQ(feedValue(first, "brake"), 1);
-    // A change is pushed and reaches the needles.
-    fg.set("/orientation/heading-magnetic-deg", "270.5");
-    EXPECT_FALSE(
-        feed.waitFor(2000, [](const std::string& d) { return feedValue(d, "hdg") == 270.5; })
-            .empty());
-    // A dropped connection is made again at once: no command, and the values go on.
-    fg.dropConnection();
-    EXPECT_TRUE(commands.during(2500).empty());
-    EXPECT_EQ(fg.connections(), 2);
-    fg.set("/orientation/heading-magnetic-deg", "90");
-    EXPECT_FALSE(
-        feed.waitFor(2000, [](const std::string& d) { return feedValue(d, "hdg") == 90; }).empty());
-    // Another aircraft.
-    fg.set("/sim/aircraft", "  737-800  ");
-    EXPECT_EQ(commands.waitFor(5000, [](const std::string&) { return true; }), "PNL:737-800");
-    // Silent (hung) server: Stop after the silence, and no more feed.
-    fg.setSilent(true);
-    EXPECT_EQ(commands.waitFor(6000, [](const std::string&) { return true; }), "PNL:Stop");
-    feed.during(200);
-    EXPECT_TRUE(feed.during(600).empty());
-    fg.setSilent(false);
-    EXPECT_EQ(commands.waitFor(8000, [](const std::string&) { return true; }),
-              "PNL:737-800|PNL:Start");
-  }
+  FakeFlightGear fg;
+  fg.set("/sim/aircraft", "c172p");
+  fg.set("/instrumentation/airspeed-indicator/indicated-speed-kt", "88.25");
+  fg.set("/orientation/heading-magnetic-deg", "45");
+  fg.set("/orientation/roll-deg", "0");
+  fg.set("/controls/gear/brake-parking", "true");
+  LinkProcess link(real, "flightgear --host 127.0.0.1 --port " + std::to_string(fg.port()) +
+                             " --stop-when-gone --gone-after 2");
+  EXPECT_EQ(commands.waitFor(5000, [](const std::string&) { return true; }), "PNL:c172p");
+  const std::string first = feed.waitFor(2000, [](const std::string&) { return true; });
+  EXPECT_EQ(feedValue(first, "ias"), 88.25) << first;
+  EXPECT_EQ(feedValue(first, "hdg"), 45);
+  EXPECT_EQ(feedValue(first, "brake"), 1);
+  // Tied properties (no listener possible) follow the flight too.
+  fg.set("/orientation/roll-deg", "-24.5");
+  fg.set("/orientation/heading-magnetic-deg", "270.5");
+  EXPECT_FALSE(feed.waitFor(2000,
+                            [](const std::string& d) {
+                              return feedValue(d, "hdg") == 270.5 && feedValue(d, "roll") == -24.5;
+                            })
+                   .empty());
+  // Read at the feed rate: about 20 rounds a second, never more.
+  const int before = fg.gets();
+  std::this_thread::sleep_for(1s);
+  const int rounds = (fg.gets() - before) / static_cast<int>(link::feedSources().size() + 1);
+  EXPECT_GE(rounds, 12);
+  EXPECT_LE(rounds, 22);
+  // A dropped connection is made again at once: no command, and the values go on.
+  fg.dropConnection();
+  EXPECT_TRUE(commands.during(2500).empty());
+  EXPECT_EQ(fg.connections(), 2);
+  fg.set("/orientation/heading-magnetic-deg", "90");
+  EXPECT_FALSE(
+      feed.waitFor(2000, [](const std::string& d) { return feedValue(d, "hdg") == 90; }).empty());
+  // Another aircraft.
+  fg.set("/sim/aircraft", "  737-800  ");
+  EXPECT_EQ(commands.waitFor(5000, [](const std::string&) { return true; }), "PNL:737-800");
+  // Silent (hung) server: Stop after the silence, and no more feed.
+  fg.setSilent(true);
+  EXPECT_EQ(commands.waitFor(6000, [](const std::string&) { return true; }), "PNL:Stop");
+  feed.during(200);
+  EXPECT_TRUE(feed.during(600).empty());
+  fg.setSilent(false);
+  EXPECT_EQ(commands.waitFor(8000, [](const std::string&) { return true; }),
+            "PNL:737-800|PNL:Start");
 }
 
+TEST(LinkFlightGear, ALoadingOrStalledServerIsWaitedForOnOneConnectionAndNeverGivesAWrongId) {
+  if (!inPrivateNetwork()) return;
+  PosixPlatform real;
+  Collector commands(real, kListenPort);
+  FakeFlightGear fg;
+  fg.set("/sim/aircraft", "c172p");
+  fg.set("/orientation/pitch-deg", "3");
+  fg.setLoadingMs(6000);
+  LinkProcess link(real, "flightgear --host 127.0.0.1 --port " + std::to_string(fg.port()));
+  // Accepted long before it answers: one connection, waited on.
+  std::this_thread::sleep_for(4s);
+  EXPECT_EQ(fg.connections(), 1);
+  EXPECT_EQ(commands.waitFor(6000, [](const std::string&) { return true; }), "PNL:c172p");
+  EXPECT_EQ(fg.connections(), 1);
+  // Stalled for two seconds, again and again: the late answers are still its own, and no
+  // id but the aircraft's is ever sent.
+  for (int i = 0; i < 3; ++i) {
+    fg.setStalled(true);
+    std::this_thread::sleep_for(2s);
+    fg.setStalled(false);
+    for (const auto& c : commands.during(1000)) ADD_FAILURE() << "sent " << c;
+  }
+  EXPECT_EQ(fg.connections(), 1);
+}
 }  // namespace
 }  // namespace vantrel::test
