@@ -434,12 +434,11 @@ void logWhereOpened(const InstrumentWindow& window) {
     const QScreen* screen = QGuiApplication::screenAt(g.center());
     const std::string file = window.placementPath();
     const std::size_t slash = file.find_last_of("/\\");
-    const std::string line =
-        std::to_string(QCoreApplication::applicationPid()) + " " +
-        (slash == std::string::npos ? file : file.substr(slash + 1)) + " " +
-        (screen ? screen->name().toStdString() : std::string("<none>")) + " " +
-        std::to_string(g.x()) + " " + std::to_string(g.y()) + " " + std::to_string(g.width()) +
-        " " + std::to_string(g.height()) + "\n";
+    const std::string line = std::to_string(QCoreApplication::applicationPid()) + " " +
+                             (slash == std::string::npos ? file : file.substr(slash + 1)) + " " +
+                             (screen ? screen->name().toStdString() : std::string("<none>")) + " " +
+                             std::to_string(g.x()) + " " + std::to_string(g.y()) + " " +
+                             std::to_string(g.width()) + " " + std::to_string(g.height()) + "\n";
     if (FILE* f = std::fopen(path.c_str(), "ab")) {
       std::fwrite(line.data(), 1, line.size(), f);
       std::fclose(f);

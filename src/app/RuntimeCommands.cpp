@@ -272,9 +272,7 @@ RunCount TfrmMain::RunningInstruments() const {
 bool TfrmMain::Unattended() const { return lockUI || !Arguments.empty(); }
 
 void TfrmMain::ShowNotes() {
-  sbMain[1].Text = !ListenerNote.empty() ? ListenerNote
-                   : !PanelNote.empty()  ? PanelNote
-                                         : LinkNote;
+  sbMain[1].Text = !ListenerNote.empty() ? ListenerNote : !PanelNote.empty() ? PanelNote : LinkNote;
 }
 
 void TfrmMain::UpdateRunStatus() {
