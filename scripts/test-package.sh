@@ -48,7 +48,7 @@ say "making the package"
 rm -f "$build"/vantrel_*.deb
 (cd "$build" && cpack -G DEB --config CPackConfig.cmake >"$build/cpack.log" 2>&1) ||
   fail "cpack (see $build/cpack.log)"
-deb=$(ls "$build"/vantrel_*_amd64.deb 2>/dev/null | head -n1)
+deb=$(find "$build" -maxdepth 1 -name 'vantrel_*_amd64.deb' | sort | head -n1)
 [ -n "$deb" ] || fail "no vantrel_*_amd64.deb in $build"
 say "$(basename "$deb"): $(du -k "$deb" | cut -f1) KB; $(dpkg-deb -f "$deb" Depends)"
 version=$(dpkg-deb -f "$deb" Version)
@@ -147,7 +147,8 @@ echo "ended by PNL:Kill with everything it started"
 EOF
 # A network of its own holding only loopback (set up with this machine's ip: the root has
 # none), process numbers of its own, so only its programs are counted and all end with it,
-# and mounts of its own (its /proc).
+# and mounts of its own (its /proc). The inner script is the root's, expanded there.
+# shellcheck disable=SC2016
 unshare -m -n -p -f --kill-child sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo &&
   exec chroot "$0" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     sh -c "mount -t proc proc /proc && sh /tmp/run-panel.sh"' "$root" \
@@ -156,6 +157,7 @@ sed 's/^/  /' "$build/package-run.log" >&2
 
 say "apt-get purge vantrel"
 in_root apt-get purge -y -qq vantrel >>"$build/package-install.log" 2>&1 || fail "apt-get purge"
+# shellcheck disable=SC2016
 in_root dpkg-query -W -f='${Status}' vantrel 2>/dev/null | grep -q installed &&
   fail "vantrel is still known to dpkg"
 left=()
