@@ -180,7 +180,7 @@ wait_for() {
 gone() { ! kill -0 "$1" 2>/dev/null; }
 window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 folder_gone() { [ ! -e "$1" ]; }
-window_named() { xwininfo -root -tree | grep -qF "\"$1\""; }
+window_named() { xwininfo -root -tree | grep -F "\"$1\"" >/dev/null; }
 window_gone() { ! window_named "$1"; }
 screenshot() { import -window root "$1" || fail "cannot take the screenshot $1"; }
 send() {

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   BackgroundWindow window(b, picture);
   window.setWindowTitle(QString::fromStdString("Background - " + args.PanelName));
   kit::closeOnStop(window);
+  handToWindowManager(window);
   window.show();
   window.lower();
   keepInstrumentsAbove(window, args.PanelName);

@@ -58,6 +58,17 @@ void bringInstrumentsUp(HWND self, const std::wstring& suffix) {
 
 }  // namespace
 
+void handToWindowManager(QWidget& background) {
+  if (!underWine()) return;
+  // Wine gives a window that is shown without being activated to no window manager unless
+  // it fills the screen: such a background lies over the manager's frames, instruments
+  // included, wherever X puts it. As an application window it is managed, and the manager
+  // keeps the topmost instruments above it.
+  const HWND self = reinterpret_cast<HWND>(background.winId());
+  const LONG_PTR style = GetWindowLongPtrW(self, GWL_EXSTYLE);
+  SetWindowLongPtrW(self, GWL_EXSTYLE, style | WS_EX_APPWINDOW);
+}
+
 void keepInstrumentsAbove(QWidget& background, const std::string& panelName) {
   if (!underWine()) return;
   const HWND self = reinterpret_cast<HWND>(background.winId());
@@ -79,6 +90,7 @@ void keepInstrumentsAbove(QWidget& background, const std::string& panelName) {
 namespace vantrel::samples {
 
 // X window managers and the X server itself honour the background's request to stay below.
+void handToWindowManager(QWidget&) {}
 void keepInstrumentsAbove(QWidget&, const std::string&) {}
 
 }  // namespace vantrel::samples

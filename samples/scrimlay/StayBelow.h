@@ -8,6 +8,9 @@ class QWidget;
 
 namespace vantrel::samples {
 
+// Call before the background window is first shown.
+void handToWindowManager(QWidget& background);
+
 // Call once the background window is shown.
 void keepInstrumentsAbove(QWidget& background, const std::string& panelName);
 

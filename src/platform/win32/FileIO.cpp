@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/Error.h"
@@ -226,7 +228,13 @@ bool ReadableFile::open(const std::string& path, FileKind kind) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    reason_ = win32::lastErrorText(GetLastError());
+    // The common reasons read as the C library says them, as messages always have.
+    const DWORD error = GetLastError();
+    int code = 0;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) code = ENOENT;
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) code = EACCES;
+    reason_ = code != 0 ? std::error_code(code, std::generic_category()).message()
+                        : win32::lastErrorText(error);
     return false;
   }
   // A device or pipe reached through the name is no file of the program.
