@@ -90,10 +90,9 @@ void TfrmMain::StartRemote() {
 
 void TfrmMain::StartRemoteService() {
   Remote = readRemoteSettings(SettingsPath());
-  // Every PC takes part in the roster, so a page on any one of them shows the whole
-  // cockpit; only the page itself waits for the user to turn it on.
+  if (!Remote.Enabled) return;
   // A page without a valid PIN would let nobody in: it gets one, shown in the dialog.
-  if (Remote.Enabled && !isPin(Remote.Pin)) {
+  if (!isPin(Remote.Pin)) {
     Remote.Pin = newPin();
     writeRemoteSettings(SettingsPath(), Remote);
   }
@@ -103,10 +102,10 @@ void TfrmMain::StartRemoteService() {
   config.Group = settings.MulticastGroup;
   config.ListenPort = portNumber(settings.ListenPort);
   config.Page.Port = portNumber(Remote.Port);
-  if (Remote.Enabled) config.Page.Address = RemoteAddress(Remote.Address);
+  config.Page.Address = RemoteAddress(Remote.Address);
   config.Page.Pin = Remote.Pin;
   config.Page.HostNames = {config.Computer};
-  if (config.ListenPort < 0 || (Remote.Enabled && config.Page.Port < 0)) {
+  if (config.ListenPort < 0 || config.Page.Port < 0) {
     RemoteProblem = config.Page.Port < 0 ? kRemotePortMessage : "the listen port is not valid";
     return;
   }
@@ -120,7 +119,7 @@ void TfrmMain::StartRemoteService() {
     s.Panels = panelNames(IniPath);
     return s;
   });
-  if (Remote.Enabled && RemoteServiceInstance.active() && RemoteProblem.empty())
+  if (RemoteServiceInstance.active() && RemoteProblem.empty())
     RemotePage = "http://" + config.Page.Address + ":" + std::to_string(config.Page.Port);
 }
 
