@@ -108,7 +108,9 @@ void TfrmMain::StartListener() {
         if (ClosePrompts) ClosePrompts();
       });
   ReportListenerState();
-  StartRemote();
+  // The roster and the page wait for the start-up's own place: the addresses they serve on
+  // are not chosen before it.
+  if (!ListenerHeld) StartRemote();
 }
 
 void TfrmMain::StartListenerEarly() {

@@ -192,7 +192,10 @@ void TfrmMain::FormShow() {
   runCommand([&] {
     // Started early and holding what came so far, or started here as the sequence says.
     ListenerHeld = false;
-    if (!ListenerStartedEarly) StartListener();
+    if (!ListenerStartedEarly)
+      StartListener();
+    else
+      StartRemote();
     listening = true;
   });
   if (!listening || Closed) {
