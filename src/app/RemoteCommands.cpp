@@ -60,12 +60,6 @@ std::string TfrmMain::ComputerName() {
   return isComputerName(name) ? name : "VANTREL";
 }
 
-InstrumentCount TfrmMain::CountInstruments() {
-  // The watchdog's count: what the status line shows.
-  const RunCount count = RunningInstruments();
-  return InstrumentCount{count.Running, count.Expected};
-}
-
 std::string TfrmMain::RemoteAddress(const std::string& wanted) {
   if (wanted != "Auto") return wanted;
   const std::vector<std::string> local = platform.localIPv4Addresses();
@@ -113,7 +107,7 @@ void TfrmMain::StartRemoteService() {
     PcState s;
     s.Panel = CurrentPanel;
     s.Running = action("aStopPanel").Enabled;
-    const InstrumentCount count = CountInstruments();
+    const RunCount count = RunningInstruments();
     s.InstrumentsRunning = count.Running;
     s.InstrumentsExpected = count.Expected;
     s.Panels = panelNames(IniPath);

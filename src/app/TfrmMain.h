@@ -38,12 +38,6 @@ struct RibbonTab {
   std::vector<RibbonGroup> Groups;
 };
 
-// The instruments of the running panel: how many were started and still run.
-struct InstrumentCount {
-  int Running = 0;
-  int Expected = 0;
-};
-
 // The settings file's section "Remote" (RemoteCommands.cpp).
 RemoteSettings readRemoteSettings(const std::string& settingsPath);
 void writeRemoteSettings(const std::string& settingsPath, const RemoteSettings& settings);
@@ -250,7 +244,6 @@ class TfrmMain : public TForm {
   void StartRemoteService();
   void StopRemote();
   void aRemoteExecute();
-  InstrumentCount CountInstruments();
   // This computer's name as the cockpit knows it.
   std::string ComputerName();
   // "Auto": the address the panels use when it is this computer's, else its first one.
