@@ -42,7 +42,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # ends it with the reason.
 program_test() {
   set -euo pipefail
-  local setup shots winuser users roaming instdir instwin data n
+  local setup shots winuser users roaming instdir instwin data n setup_mb
+  # Names outside ASCII pass between this script and Wine as UTF-8.
+  export LC_ALL=C.UTF-8
   setup="$(ls "$build"/Vantrel-*-setup.exe 2>/dev/null | head -1)"
   [ -n "$setup" ] || fail "no installer was built"
   shots="$build/screenshots"
@@ -99,7 +101,11 @@ program_test() {
     [ -f "$instdir/Vantrel Manual.pdf" ] || fail "the installer left out the user manual"
   fi
   installed_mb=$(du -sm "$instdir" | cut -f1)
-  echo "program: installed $installed_mb MB, installer $(du -m "$setup" | cut -f1) MB"
+  setup_mb=$(du -m "$setup" | cut -f1)
+  echo "program: installed $installed_mb MB, installer $setup_mb MB"
+  # One Qt for all the programs keeps both small.
+  [ "$installed_mb" -le 100 ] || fail "the installed program takes $installed_mb MB, more than 100 MB"
+  [ "$setup_mb" -le 60 ] || fail "the installer takes $setup_mb MB, more than 60 MB"
 
   echo "program: the installed command-line programs"
   out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe list 2>&1)" || fail "vantrel-panel.exe list: $out"
@@ -140,6 +146,8 @@ program_test() {
   wait_for 60 "Vantrel to end on PNL:Kill" gone "$vantrel_pid"
   wait_for 30 "the instruments to end" no_programs_in "$instwin"
 
+  named_panel_test
+
   echo "program: silent uninstall"
   timeout 120 "$wine" "$instwin\\Uninstall.exe" /S >"$logs/uninstall.log" 2>&1 || fail "the uninstaller failed"
   # The uninstaller runs as a copy of itself from the temporary folder and returns at once.
@@ -151,6 +159,49 @@ program_test() {
   fi
   [ -f "$data/vantrel.ini" ] && [ -f "$data/Panel_B737/B737.cfg" ] || fail "the uninstaller touched the data folder"
   echo "program: PASSED"
+}
+
+# A panel whose name the ANSI code page cannot hold, made with vantrel-panel.exe and run
+# with a sample instrument; the program is ended and started again without a panel name,
+# away from its folder (as the Run key starts it): the last panel used must come up
+# running, its instrument named after it. Look-alike slashes stay part of a name.
+named_panel_test() {
+  local panel="Café Ωmega" folder acp out pid name
+  echo "program: the panel \"$panel\""
+  acp="$(timeout 60 "$wine" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2>&1 |
+    tr -d '\r' | awk '$1 == "ACP" { print $3 }')"
+  case "$acp" in "" | 65001) fail "the ANSI code page is \"$acp\", which holds any name" ;; esac
+  folder="$data/Panel_$panel"
+  out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe new "$panel" 2>&1)" ||
+    fail "vantrel-panel.exe new \"$panel\": $out"
+  out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe add "$panel" Brantic P@Airspeed 2>&1)" ||
+    fail "vantrel-panel.exe add \"$panel\": $out"
+  [ -f "$folder/$panel.cfg" ] || fail "no list file in \"$folder\": $(ls "$data")"
+
+  (cd "$instdir" && exec timeout 600 "$wine" "$instwin\\Vantrel.exe" "$panel") >"$logs/vantrel-named.log" 2>&1 &
+  pid=$!
+  wait_for 120 "the instrument of \"$panel\"" window_named "Airspeed 1 - $panel"
+  wait_for 60 "the background of \"$panel\"" window_named "Background - $panel"
+  screenshot "$shots/running-named.png"
+  send PNL:Kill
+  wait_for 60 "Vantrel to end on PNL:Kill" gone "$pid"
+  wait_for 30 "the instruments to end" no_programs_in "$instwin"
+
+  (cd / && exec timeout 600 "$wine" "$instwin\\Vantrel.exe" start) >"$logs/vantrel-named-again.log" 2>&1 &
+  pid=$!
+  wait_for 120 "\"$panel\" to run again as the last panel used" window_named "Airspeed 1 - $panel"
+  send PNL:Kill
+  wait_for 60 "Vantrel to end on PNL:Kill" gone "$pid"
+  wait_for 30 "the instruments to end" no_programs_in "$instwin"
+
+  for name in "a／b" "a＼b"; do
+    out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe new "$name" 2>&1)" ||
+      fail "vantrel-panel.exe new \"$name\": $out"
+    [ -f "$data/Panel_$name/$name.cfg" ] && [ ! -e "$data/Panel_a" ] ||
+      fail "the look-alike slash in \"$name\" became a separator: $(ls "$data")"
+    out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe delete "$name" 2>&1)" ||
+      fail "vantrel-panel.exe delete \"$name\": $out"
+  done
 }
 
 # fresh_wine_server: ends the prefix's Wine server and starts one that stays up between the

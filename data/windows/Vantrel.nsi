@@ -9,9 +9,9 @@
 
 Unicode true
 Target amd64-unicode
-; Every program carries its own static Qt. zlib makes the installer in seconds of processor
-; time; LZMA would make it a fraction of the size but takes minutes.
-SetCompressor zlib
+; One Qt beside all the programs leaves about 50 MB to pack: solid LZMA makes that about
+; 11 MB in half a minute of processor time (zlib: 21 MB in a few seconds).
+SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
 
