@@ -493,12 +493,15 @@ build_seconds=$(($(date +%s) - build_started))
 echo "test-windows: the example instrument against the installed kit"
 rm -rf "$build/kit-install" "$build/kit-example"
 cmake --install "$build" --prefix "$build/kit-install" --component instrument-kit >/dev/null
-# It draws its picture with the shared Qt of the build's program folder.
+# It draws its picture with the shared Qt of the build's program folder: the libraries
+# through the PATH, the plug-ins through a qt.conf beside it.
 bin_on_wine="Z:${build//\//\\}\\bin"
+mkdir -p "$build/kit-example/Instruments_Example"
+printf '[Paths]\nPrefix = Z:%s/bin\nPlugins = .\n' "$build" >"$build/kit-example/Instruments_Example/qt.conf"
 cmake -S "$build/kit-install/share/vantrel/examples/instrument" -B "$build/kit-example" \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_PREFIX_PATH=$build/kit-install;$qt_prefix" \
-  "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$WINEPREFIX;WINEARCH=win64;WINEDEBUG=-all;WINEDLLOVERRIDES=$WINEDLLOVERRIDES;WINEPATH=$bin_on_wine;QT_PLUGIN_PATH=$bin_on_wine;$wine" \
+  "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$WINEPREFIX;WINEARCH=win64;WINEDEBUG=-all;WINEDLLOVERRIDES=$WINEDLLOVERRIDES;WINEPATH=$bin_on_wine;$wine" \
   >"$build/kit-example.log" 2>&1 || { cat "$build/kit-example.log" >&2; fail "the example instrument does not configure for Windows"; }
 cmake --build "$build/kit-example" -j"$jobs" >>"$build/kit-example.log" 2>&1 ||
   { tail -40 "$build/kit-example.log" >&2; fail "the example instrument does not build for Windows"; }
