@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds Vantrel for 64-bit Windows into build-windows/: the core, the Windows
 # platform, the test programs, the command-line programs, Vantrel.exe, the sample
-# instruments, Scrimlay.exe, Popwarden.exe and the installer, against a static Qt for
+# instruments, Scrimlay.exe, Popwarden.exe and the installer, against a shared Qt for
 # Windows (scripts/build-qt-windows.sh). Then, under Wine:
 #   - every Windows test program; the files a fixed set of store operations writes on
 #     Linux and on Windows are compared byte for byte;
 #   - the whole program on a virtual X display (Xvfb): silent install, the command-line
 #     programs, `Vantrel.exe start` on the demo panels, a panel switch by datagram,
-#     PNL:Kill, silent uninstall. Screenshots are kept in build-windows/screenshots/.
+#     PNL:Kill, a panel named outside the ANSI code page across a restart, silent
+#     uninstall. Screenshots are kept in build-windows/screenshots/.
 #
 # Wine runs with a prefix of its own in build-windows/, inside a private network
 # namespace that holds only loopback with a multicast route, so the socket tests never
@@ -43,6 +44,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 program_test() {
   set -euo pipefail
   local setup shots winuser users roaming instdir instwin data n setup_mb
+  local run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
   # Names outside ASCII pass between this script and Wine as UTF-8.
   export LC_ALL=C.UTF-8
   setup="$(ls "$build"/Vantrel-*-setup.exe 2>/dev/null | head -1)"
@@ -84,7 +86,7 @@ program_test() {
   grep -q "PNL:" <<<"$out" || fail "vantrel-send.exe --help printed no examples: $out"
 
   echo "program: silent install of $(basename "$setup")"
-  timeout 300 "$wine" "$setup" /S >"$logs/install.log" 2>&1 || fail "the installer failed (status $?)"
+  timeout 300 "$wine" "$setup" /S /LOGIN >"$logs/install.log" 2>&1 || fail "the installer failed (status $?)"
   for f in Vantrel.exe vantrel-panel.exe vantrel-send.exe Scrimlay.exe Popwarden.exe Uninstall.exe \
     Instruments_Brantic/P@Airspeed.exe Instruments_Brantic/P@Airspeed.ini Instruments_Brantic/Airspeed.png \
     Instruments_Halvery/M@Clock.exe; do
@@ -97,6 +99,9 @@ program_test() {
     /v UninstallString >"$logs/reg.log" 2>&1 || fail "no uninstall entry"
   timeout 60 "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel' \
     /v EstimatedSize >>"$logs/reg.log" 2>&1 || fail "the uninstall entry shows no size"
+  # /LOGIN chose the start at login: the user's Run key starts the installed program.
+  timeout 60 "$wine" reg query "$run_key" /v Vantrel >"$logs/run-key.log" 2>&1 || fail "no Run key value after /LOGIN"
+  grep -qF "\"$instwin\\Vantrel.exe\"" "$logs/run-key.log" || fail "the Run key value: $(cat "$logs/run-key.log")"
   if [ -f "$build/bin/Vantrel Manual.pdf" ]; then
     [ -f "$instdir/Vantrel Manual.pdf" ] || fail "the installer left out the user manual"
   fi
@@ -156,6 +161,9 @@ program_test() {
     fail "the uninstaller left the Start-menu entries"
   if timeout 60 "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel' >/dev/null 2>&1; then
     fail "the uninstaller left its uninstall entry"
+  fi
+  if timeout 60 "$wine" reg query "$run_key" /v Vantrel >/dev/null 2>&1; then
+    fail "the uninstaller left the start at login"
   fi
   [ -f "$data/vantrel.ini" ] && [ -f "$data/Panel_B737/B737.cfg" ] || fail "the uninstaller touched the data folder"
   echo "program: PASSED"
@@ -465,7 +473,7 @@ packages=(
 # The Linux half of the parity check is built with the Linux build's own packages.
 "$here/scripts/setup.sh"
 
-# The static Qt for Windows: cached, unpacked or built (the script says which and how long).
+# The Qt for Windows: cached, unpacked or built (the script says which and how long).
 qt_started=$(date +%s)
 qt_prefix="$("$here/scripts/build-qt-windows.sh" | tail -1)"
 [ -f "$qt_prefix/lib/cmake/Qt6/Qt6Config.cmake" ] || fail "no Qt for Windows"
