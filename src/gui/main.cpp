@@ -47,6 +47,10 @@ void onTerminate(int) {
 
 int main(int argc, char* argv[]) {
   using namespace vantrel;
+#ifdef _WIN32
+  // The instruments find Qt's libraries beside this program.
+  shareOwnFolderWithStartedPrograms();
+#endif
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vantrel");
 
