@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DesktopChanges.h"
 #include "app/Settings.h"
 #include "instruments/TfrmAddInstrument.h"
 #include "net/MulticastListener.h"
@@ -25,6 +26,8 @@
 #include "store/Panel.h"
 
 namespace vantrel {
+
+struct MonitorMove;
 
 struct RibbonGroup {
   std::string Name;     // "rgLoading"; empty where the group has no name of its own
@@ -185,7 +188,6 @@ class TfrmMain : public TForm {
   // Handles of the running panel's processes, in start order.
   std::vector<ProcessHandle> ProcessList;
   bool SwitchFlag = false;
-  bool ScreenSaverFlag = false;
   std::int32_t PopOutElapsed = 0;
   // The one colour chooser of the run, shared by every Panel Setup dialog.
   ColorChooser ColorDialog;
@@ -253,8 +255,21 @@ class TfrmMain : public TForm {
   std::string RemoteProblem;  // why the page or the roster is not running as asked
   RemoteService RemoteServiceInstance{platform, ui};
 
+  // Whether the screen saver was on when the running panel started.
+  bool ScreenSaverWasActive() const { return Desktop.screenSaverWasActive(); }
+
  private:
   void buildActions();
+  // The steps of a start (RuntimeCommands.cpp): the monitor question (false: not started),
+  // the desktop taken for the panel, the panel's programs started and what was not told.
+  bool ConfirmMonitors(const std::vector<MonitorInfo>& present);
+  void TakeDesktop(DesktopChanges::StartSteps& steps);
+  void LaunchPanel(const MonitorMove& moved);
+  void ReportNotStarted(const std::vector<std::string>& refused,
+                        const std::vector<std::string>& notStarted);
+  // What a running panel changed outside its programs; undone by Stop or a failed start.
+  DesktopChanges Desktop{platform, ui, KeepAwake, TimerXPlanePopOuts,
+                         [this](bool running) { SetRunningState(running); }};
   // Puts the running / expected count into the status line.
   void UpdateRunStatus();
 };

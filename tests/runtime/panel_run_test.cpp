@@ -244,7 +244,7 @@ TEST(PanelStop, ScreenSaverComesBackOnlyWhenItWasActive) {
     f.platform.screenSaver = before;
     f.m.aStartPanelExecute();
     EXPECT_FALSE(f.platform.screenSaver);
-    EXPECT_EQ(f.m.ScreenSaverFlag, before);
+    EXPECT_EQ(f.m.ScreenSaverWasActive(), before);
     f.m.aStopPanelExecute();
     EXPECT_EQ(f.platform.screenSaver, before);
     EXPECT_EQ(f.platform.screenSaverSets,
