@@ -37,6 +37,17 @@ const char* boolText(bool value) { return value ? "true" : "false"; }
 // How often the watchdog looks at the panel's programs.
 constexpr int kWatchIntervalMs = 250;
 
+// Whether an instrument's monitor is gone with no other named for it.
+bool isStranded(const std::string& iniPath, const std::string& panel, const InstrumentRow& row,
+                const MonitorMove& moved, const std::set<std::string>& strandedFiles) {
+  if (row.isApplication() || !placementProblem(row).empty()) return false;
+  const std::string path = placementFilePath(iniPath, panel, row);
+  std::error_code ec;
+  if (std::filesystem::exists(fsPath(path), ec))
+    return strandedFiles.count(extractFileName(path)) > 0;
+  return moved.panelStranded;  // it opens on the panel's monitor
+}
+
 }  // namespace
 
 bool TfrmMain::ResolveLocalAddress() {
@@ -141,28 +152,26 @@ void TfrmMain::aStartPanelExecute() {
   }
 }
 
+void TfrmMain::LaunchWatched(Watchdog::Kind kind, const std::string& caption,
+                             const std::string& commandLine) {
+  // Each launch is handed to the watchdog with the line that starts it again.
+  const std::size_t index = ProcessList.size();
+  LaunchProcess(commandLine);
+  const bool watched = settings.RestartCrashedInstruments &&
+                       (kind != Watchdog::Kind::Application || settings.RestartCrashedApplications);
+  PanelWatch.add(kind, caption, commandLine, index, ProcessList.size() > index, watched);
+}
+
 void TfrmMain::LaunchPanel(const MonitorMove& moved) {
   const std::set<std::string> strandedFiles(moved.stranded.begin(), moved.stranded.end());
   auto stranded = [&](const InstrumentRow& row) {
-    if (row.isApplication() || !placementProblem(row).empty()) return false;
-    const std::string path = placementFilePath(IniPath, CurrentPanel, row);
-    std::error_code ec;
-    if (std::filesystem::exists(fsPath(path), ec))
-      return strandedFiles.count(extractFileName(path)) > 0;
-    return moved.panelStranded;  // it opens on the panel's monitor
+    return isStranded(IniPath, CurrentPanel, row, moved, strandedFiles);
   };
-
-  const LaunchContext context = MakeLaunchContext();
-  // Each launch is handed to the watchdog with the line that starts it again.
   auto launch = [this](Watchdog::Kind kind, const std::string& caption,
                        const std::string& commandLine) {
-    const std::size_t index = ProcessList.size();
-    LaunchProcess(commandLine);
-    const bool watched =
-        settings.RestartCrashedInstruments &&
-        (kind != Watchdog::Kind::Application || settings.RestartCrashedApplications);
-    PanelWatch.add(kind, caption, commandLine, index, ProcessList.size() > index, watched);
+    LaunchWatched(kind, caption, commandLine);
   };
+  const LaunchContext context = MakeLaunchContext();
   // What a row's or the panel's values would turn into another program or other arguments
   // is not started; the rest of the panel starts as usual.
   std::vector<std::string> refused;

@@ -265,6 +265,8 @@ class TfrmMain : public TForm {
   bool ConfirmMonitors(const std::vector<MonitorInfo>& present);
   void TakeDesktop(DesktopChanges::StartSteps& steps);
   void LaunchPanel(const MonitorMove& moved);
+  void LaunchWatched(Watchdog::Kind kind, const std::string& caption,
+                     const std::string& commandLine);
   void ReportNotStarted(const std::vector<std::string>& refused,
                         const std::vector<std::string>& notStarted);
   // What a running panel changed outside its programs; undone by Stop or a failed start.
