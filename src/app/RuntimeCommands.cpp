@@ -117,8 +117,7 @@ void TfrmMain::TakeDesktop(DesktopChanges::StartSteps& steps) {
   Desktop.minimizeWindow();
   ProcessList.clear();
   PanelWatch.clear();
-  PanelNote.clear();
-  ShowNotes();
+  ShowNote(StatusNotes::Source::Panel, "");
   Desktop.disableCommands();
   steps.keep();
 }
@@ -223,8 +222,7 @@ void TfrmMain::ReportNotStarted(const std::vector<std::string>& refused,
   if (notStarted.empty()) return;
   std::string text = kStrandedMessage;
   for (std::size_t i = 0; i < notStarted.size(); ++i) text += (i == 0 ? "" : ", ") + notStarted[i];
-  PanelNote = text;
-  ShowNotes();
+  ShowNote(StatusNotes::Source::Panel, text);
   if (Unattended()) std::cerr << "Vantrel: " << text << std::endl;
   if (!SwitchFlag) ui.messageBox(MsgType::Warning, text, MsgButtons::OK);
 }
@@ -257,12 +255,14 @@ void TfrmMain::TimerWatchdogTimer() {
   const Watchdog::Report report = PanelWatch.tick(platform, platform.nowMs(), ProcessList);
   // A copy started again is on record at once, in case the manager is killed next.
   if (report.changed) recordRunState(platform, IniPath, ProcessList);
-  for (const std::string& text : report.restarted) PanelNote = text;
+  // The latest news leads: a program given up before one started again.
+  std::string note = Notes.get(StatusNotes::Source::Panel);
+  if (!report.restarted.empty()) note = report.restarted.back();
   for (const std::string& text : report.givenUp) {
-    PanelNote = text;
+    note = text;
     if (Unattended()) std::cerr << "Vantrel: " << text << std::endl;
   }
-  ShowNotes();
+  ShowNote(StatusNotes::Source::Panel, std::move(note));
   UpdateRunStatus();
 }
 
@@ -272,8 +272,15 @@ RunCount TfrmMain::RunningInstruments() const {
 
 bool TfrmMain::Unattended() const { return lockUI || !Arguments.empty(); }
 
-void TfrmMain::ShowNotes() {
-  sbMain[1].Text = !ListenerNote.empty() ? ListenerNote : !PanelNote.empty() ? PanelNote : LinkNote;
+void TfrmMain::ShowNote(StatusNotes::Source source, std::string text) {
+  Notes.set(source, std::move(text));
+  sbMain[1].Text = Notes.shown();
+}
+
+bool TfrmMain::ShowLinkNote(const std::string& text) {
+  if (Notes.get(StatusNotes::Source::Link) == text) return false;
+  ShowNote(StatusNotes::Source::Link, text);
+  return true;
 }
 
 void TfrmMain::UpdateRunStatus() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/DesktopChanges.h"
+#include "app/MainState.h"
 #include "app/Settings.h"
 #include "instruments/TfrmAddInstrument.h"
 #include "net/MulticastListener.h"
@@ -215,18 +216,8 @@ class TfrmMain : public TForm {
   // (or No) would, for a Kill that must not wait for them.
   std::function<void()> ClosePrompts;
   MulticastListener Listener{platform, ui};
-  // Commands under way (runCommand); datagrams wait while one is.
-  int CommandDepth = 0;
-  // Set while the listener started early waits for its place in the start-up; datagrams
-  // wait until then.
-  bool ListenerHeld = false;
-  // Set once the early start ran with sound settings (whether or not its socket opened):
-  // the listener's place in the start-up does not try again.
-  bool ListenerStartedEarly = false;
 
   // --- watchdog of the running panel (RuntimeCommands.cpp) ------------------------------
-  // Filled by Start, cleared first thing by Stop; ticked by TimerWatchdog while a panel runs.
-  Watchdog PanelWatch;
   TTimer TimerWatchdog;
   void TimerWatchdogTimer();
   // The running panel's instruments (application rows included, the background not) that
@@ -234,11 +225,9 @@ class TfrmMain : public TForm {
   RunCount RunningInstruments() const;
   // Whether nobody may be looking at the window: locked, or started from the command line.
   bool Unattended() const;
-  // The second status panel says one thing: that the listener is not listening (panel
-  // switching is off) before the running panel's news (a restart, a program given up, a
-  // stranded instrument), before the state of the simulator link.
-  std::string ListenerNote, PanelNote, LinkNote;
-  void ShowNotes();
+  // The simulator link's state, shown in the second status panel when nothing more
+  // pressing is (StatusNotes). False when it says that already.
+  bool ShowLinkNote(const std::string& text);
 
   // --- remote page and cockpit roster (RemoteCommands.cpp) -----------------------------
   // Starts them when section "Remote" has "Enabled"; a problem is kept for the dialog.
@@ -260,6 +249,12 @@ class TfrmMain : public TForm {
 
  private:
   void buildActions();
+  // Sets one note of the second status panel and shows the one that leads.
+  void ShowNote(StatusNotes::Source source, std::string text);
+  StatusNotes Notes;
+  ListenerGate Gate;
+  // Filled by Start, cleared first thing by Stop; ticked by TimerWatchdog while a panel runs.
+  Watchdog PanelWatch;
   // The steps of a start (RuntimeCommands.cpp): the monitor question (false: not started),
   // the desktop taken for the panel, the panel's programs started and what was not told.
   bool ConfirmMonitors(const std::vector<MonitorInfo>& present);
