@@ -73,7 +73,7 @@ class MainWindowTarget : public CommandTarget {
   }
 
   void startPanel() override { m_.aStartPanelExecute(); }
-  void setSwitchFlag(bool on) override { m_.SwitchFlag = on; }
+  void setSwitchFlag(bool on) override { m_.SetSwitchFlag(on); }
   void restoreMainWindow() override { m_.ui.restoreMainWindow(); }
   // The program ends by closing the main window once the datagram has been handled, so
   // the instrument list and "LastPanelUsed" are written as at any close. Nobody is there

@@ -188,7 +188,6 @@ class TfrmMain : public TForm {
   std::int32_t MonitorCount = 0;  // taken again in FormShow
   // Handles of the running panel's processes, in start order.
   std::vector<ProcessHandle> ProcessList;
-  bool SwitchFlag = false;
   std::int32_t PopOutElapsed = 0;
   // The one colour chooser of the run, shared by every Panel Setup dialog.
   ColorChooser ColorDialog;
@@ -244,6 +243,10 @@ class TfrmMain : public TForm {
   std::string RemoteProblem;  // why the page or the roster is not running as asked
   RemoteService RemoteServiceInstance{platform, ui};
 
+  // Set only while the simulator side replaces the running panel: the desktop stays
+  // de-cluttered between its Stop and Start, and no box or application is started.
+  void SetSwitchFlag(bool on) { SwitchFlag = on; }
+  bool Switching() const { return SwitchFlag; }
   // Whether the screen saver was on when the running panel started.
   bool ScreenSaverWasActive() const { return Desktop.screenSaverWasActive(); }
 
@@ -252,6 +255,7 @@ class TfrmMain : public TForm {
   // Sets one note of the second status panel and shows the one that leads.
   void ShowNote(StatusNotes::Source source, std::string text);
   StatusNotes Notes;
+  bool SwitchFlag = false;
   ListenerGate Gate;
   // Filled by Start, cleared first thing by Stop; ticked by TimerWatchdog while a panel runs.
   Watchdog PanelWatch;

@@ -101,11 +101,11 @@ TEST(FailedStart, OfASwitchShowsTheIconsTheReplacedPanelHid) {
   ASSERT_EQ(f.platform.desktopIconCalls, std::vector<bool>{false});
   // The switch stops the running panel and keeps its desktop for the next one, whose start
   // then fails: no panel runs, so nothing may stay hidden.
-  f.m.SwitchFlag = true;
+  f.m.SetSwitchFlag(true);
   f.m.aStopPanelExecute();
   f.platform.failOnce = "setExecutionState";
   EXPECT_THROW(f.m.aStartPanelExecute(), std::runtime_error);
-  f.m.SwitchFlag = false;
+  f.m.SetSwitchFlag(false);
   EXPECT_EQ(f.platform.desktopIconCalls, (std::vector<bool>{false, true}));
   EXPECT_TRUE(f.platform.screenSaver);
   EXPECT_FALSE(f.keepAwake->IsCritical());
