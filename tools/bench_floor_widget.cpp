@@ -10,7 +10,8 @@ namespace {
 
 class Floor : public QWidget {
  public:
-  Floor() {
+  // The instrument window's own flags, so that the window system treats both alike.
+  Floor() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(240, 240);
     timer_.setInterval(50);

@@ -1,5 +1,7 @@
 #include "vantrel/InstrumentWindow.h"
 
+#include "Lettering.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -9,7 +11,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
@@ -144,15 +145,11 @@ void drawTicks(QPainter& p, QPointF c, double r, double fromDeg, double sweepDeg
 
 void drawNeedle(QPainter& p, QPointF c, double length, double deg, double width,
                 const QColor& colour) {
-  QPainterPath path;
-  path.moveTo(polar(c, length, deg));
-  path.lineTo(polar(c, width, deg + 90));
-  path.lineTo(polar(c, length * 0.18, deg + 180));
-  path.lineTo(polar(c, width, deg - 90));
-  path.closeSubpath();
+  const QPointF points[] = {polar(c, length, deg), polar(c, width, deg + 90),
+                            polar(c, length * 0.18, deg + 180), polar(c, width, deg - 90)};
   p.setPen(Qt::NoPen);
   p.setBrush(colour);
-  p.drawPath(path);
+  p.drawConvexPolygon(points, 4);
   p.setBrush(QColor(60, 60, 60));
   p.drawEllipse(c, width * 1.3, width * 1.3);
 }
@@ -168,6 +165,12 @@ QRectF needleBounds(QPointF c, double length, double deg, double width) {
 
 void drawLabel(QPainter& p, QPointF at, const QString& text, double px, const QColor& colour,
                bool bold) {
+  // The built-in lettering keeps the fonts out of an instrument's memory; only a label it
+  // cannot spell loads them.
+  if (lettering::covers(text)) {
+    lettering::draw(p, at, text, px, colour, bold);
+    return;
+  }
   QFont f = p.font();
   f.setPixelSize(std::max(6, static_cast<int>(px)));
   f.setBold(bold);
@@ -253,8 +256,10 @@ void InstrumentWindow::takeDatagram(std::string_view datagram) {
 
 void InstrumentWindow::fed(int datagrams) {
   if (datagrams <= 0 || target_.empty()) return;
-  everFed_ = true;
   const qint64 now = nowMs();
+  // What the feed does not send stays where the drift has brought it.
+  if (!everFed_) driftStopMs_ = std::min(now - startMs_, kDriftMs);
+  everFed_ = true;
   const bool fast = lastFeedMs_ >= 0 && now - lastFeedMs_ <= kFastFeedMs;
   lastFeedMs_ = now;
   const bool settling = firstPaintMs_ < 0 || now - firstPaintMs_ < kSettleMs;
@@ -280,7 +285,8 @@ void InstrumentWindow::tick() {
   const qint64 now = nowMs() - startMs_;
   const bool drifting = !everFed_ && now < kDriftMs;
   // Fed values where there are some; the rest rest where the drift left them.
-  FeedValues goal = idleValues(static_cast<double>(std::min(now, kDriftMs)) / 1000.0);
+  const qint64 driftAt = everFed_ ? driftStopMs_ : std::min(now, kDriftMs);
+  FeedValues goal = idleValues(static_cast<double>(driftAt) / 1000.0);
   for (std::size_t i = 0; i < kFeedCount; ++i) {
     const Feed f = static_cast<Feed>(i);
     if (target_.has(f)) goal.set(f, target_.get(f, 0));

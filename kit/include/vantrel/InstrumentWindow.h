@@ -105,6 +105,7 @@ class InstrumentWindow : public QWidget {
   qint64 lastPaintMs_ = -1;
   qint64 lastFeedMs_ = -1;
   bool everFed_ = false;
+  qint64 driftStopMs_ = 0;  // since the start, where the drift stopped at the first datagram
   QTimer animation_;
   QTimer clockTimer_;
   QTimer saveLater_;
