@@ -299,6 +299,12 @@ void InstrumentWindow::tick() {
     shown_.set(f, next);
     moving = moving || next != goal.get(f, 0);
   }
+  // Once no needle is a visible step from its goal the rest of the way shows nothing: it
+  // is taken at once, and the frames that would only have crept stay undone.
+  if (moving && !visiblyDifferent(goal, shown_)) {
+    shown_ = goal;
+    moving = false;
+  }
   const bool settling = firstPaintMs_ < 0 || nowMs() - firstPaintMs_ < kSettleMs;
   if (settling) {
     update();

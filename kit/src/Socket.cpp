@@ -13,8 +13,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
+
+#include <algorithm>
 
 #include "vantrel/Instrument.h"
 
@@ -118,6 +121,31 @@ bool FeedSocket::open(const CommandLine& args, std::string& error) {
 
 int FeedSocket::receive(FeedValues& values) {
   if (handle_ == kNone) return 0;
+#ifdef __linux__
+  // Two datagrams a call: a call that fills fewer has emptied the queue, so a feed of one
+  // datagram a frame costs one call, not a second one that finds nothing.
+  static char buffers[2][65536];
+  iovec parts[2] = {{buffers[0], sizeof buffers[0]}, {buffers[1], sizeof buffers[1]}};
+  mmsghdr messages[2] = {};
+  int count = 0;
+  while (count < kMaxPerReceive) {
+    for (int i = 0; i < 2; ++i) {
+      messages[i].msg_hdr = msghdr{};
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int n = recvmmsg(native(handle_), messages, 2, MSG_DONTWAIT, nullptr);
+    if (n <= 0) break;
+    for (int i = 0; i < n; ++i) {
+      // A datagram larger than the buffer is cut; what arrived is still read.
+      const std::size_t got = std::min<std::size_t>(messages[i].msg_len, sizeof buffers[i]);
+      takeDatagram(std::string_view(buffers[i], got), values);
+      ++count;
+    }
+    if (n < 2) break;
+  }
+  return count;
+#else
   static char buffer[65536];
   int count = 0;
   while (count < kMaxPerReceive) {
@@ -135,6 +163,7 @@ int FeedSocket::receive(FeedValues& values) {
     ++count;
   }
   return count;
+#endif
 }
 
 }  // namespace vantrel::instrument
