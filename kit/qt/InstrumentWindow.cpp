@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
@@ -52,14 +53,35 @@ QScreen* screenAt(int index) {
   return QGuiApplication::primaryScreen();
 }
 
+// The bezel's brushed metal, light at the top left and dark at the bottom right, written
+// pixel by pixel: a gradient brush would start the painter's fill threads for this one
+// picture, and they would stay for the life of the instrument.
+void fillMetal(QImage& image) {
+  const QColor light(92, 92, 96), dark(38, 38, 42);
+  const double w = image.width(), h = image.height();
+  const double length2 = w * w + h * h;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const double t = std::clamp(((x + 0.5) * w + (y + 0.5) * h) / length2, 0.0, 1.0);
+      auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+      line[x] = qRgb(mix(light.red(), dark.red()), mix(light.green(), dark.green()),
+                     mix(light.blue(), dark.blue()));
+    }
+  }
+}
+
+// Over the metal of fillMetal: the dark corners outside it, its edge and its screws.
 void paintBezel(QPainter& p, const QRect& area) {
   const double inset = std::min(area.width(), area.height()) * 0.08;
-  QLinearGradient metal(area.topLeft(), area.bottomRight());
-  metal.setColorAt(0, QColor(92, 92, 96));
-  metal.setColorAt(1, QColor(38, 38, 42));
+  const QRectF plate = QRectF(area).adjusted(1, 1, -1, -1);
+  QPainterPath outside;
+  outside.addRect(QRectF(area).adjusted(-1, -1, 1, 1));
+  outside.addRoundedRect(plate, inset, inset);
+  p.fillPath(outside, QColor(12, 12, 12));
   p.setPen(QPen(QColor(20, 20, 20), 2));
-  p.setBrush(metal);
-  p.drawRoundedRect(QRectF(area).adjusted(1, 1, -1, -1), inset, inset);
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(plate, inset, inset);
   p.setBrush(QColor(28, 28, 30));
   const double sr = inset * 0.28;
   for (QPointF at : {QPointF(area.left() + inset * 0.6, area.top() + inset * 0.6),
@@ -89,11 +111,14 @@ void floodLight(QPainter& p, const QRect& area) {
 QPixmap dialImage(const Face& face, const QSize& size, const Style& s, qreal dpr) {
   QImage image(size * dpr, QImage::Format_RGB32);
   image.setDevicePixelRatio(dpr);
+  if (s.Bezels) fillMetal(image);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   const QRect area(QPoint(0, 0), size);
-  p.fillRect(area, QColor(12, 12, 12));
-  if (s.Bezels) paintBezel(p, area);
+  if (s.Bezels)
+    paintBezel(p, area);
+  else
+    p.fillRect(area, QColor(12, 12, 12));
   face.paintDial(p, faceRect(area, s), s);
   p.end();
   return QPixmap::fromImage(std::move(image));
