@@ -10,7 +10,8 @@
 // other, round by round: CPU is the time on a core over the measurement (all threads,
 // from /proc/PID/task/*/schedstat), PSS from /proc/PID/smaps_rollup at its end. Prints
 // min / median / max and the ratios taken round by round; then both run at once, the CPU
-// of each measured over the same seconds.
+// of each measured over the same seconds and the PSS of each at the same moment (the
+// share of a library page depends on who else maps it just then).
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -118,9 +119,10 @@ Sample measure(const std::vector<pid_t>& pids, std::chrono::milliseconds span, F
   return {100.0 * (c1 - c0) / wallNs / n, pss / 1024.0 / n};
 }
 
-// Per-process CPU of two sets measured over the same span, while feed() runs every 50 ms.
+// Per-process CPU of two sets measured over the same span, while feed() runs every 50 ms,
+// and their PSS at its end, taken at the same moment for both.
 template <class Feed>
-std::pair<double, double> measureSideBySide(const std::vector<pid_t>& a,
+std::pair<Sample, Sample> measureSideBySide(const std::vector<pid_t>& a,
                                             const std::vector<pid_t>& b,
                                             std::chrono::milliseconds span, Feed&& feed) {
   auto total = [](const std::vector<pid_t>& pids) {
@@ -137,8 +139,14 @@ std::pair<double, double> measureSideBySide(const std::vector<pid_t>& a,
     std::this_thread::sleep_until(next);
   }
   const double wallNs = std::chrono::duration<double, std::nano>(bench::Clock::now() - t0).count();
-  return {100.0 * (total(a) - a0) / wallNs / static_cast<double>(a.size()),
-          100.0 * (total(b) - b0) / wallNs / static_cast<double>(b.size())};
+  auto pss = [](const std::vector<pid_t>& pids) {
+    double kb = 0;
+    for (pid_t pid : pids) kb += pssKb(pid);
+    return kb / 1024.0 / static_cast<double>(pids.size());
+  };
+  const double cpuA = total(a), cpuB = total(b);
+  return {Sample{100.0 * (cpuA - a0) / wallNs / static_cast<double>(a.size()), pss(a)},
+          Sample{100.0 * (cpuB - b0) / wallNs / static_cast<double>(b.size()), pss(b)}};
 }
 
 }  // namespace
@@ -173,7 +181,8 @@ int main(int argc, char** argv) {
         "ias=" + std::to_string(110 + 30 * std::sin(t)) + ";alt=3500;hdg=270;rpm=2400");
   };
   const auto span = std::chrono::seconds(seconds);
-  bench::Series instCpu, instPss, floorCpu, floorPss, restCpu, pairInst, pairFloor;
+  bench::Series instCpu, instPss, floorCpu, floorPss, restCpu, pairInst, pairFloor, pairInstPss,
+      pairFloorPss;
   for (int r = 0; r < rounds; ++r) {
     {
       std::vector<pid_t> pids;
@@ -212,8 +221,10 @@ int main(int argc, char** argv) {
       }
       std::this_thread::sleep_for(3500ms);
       const auto [i, f] = measureSideBySide(inst, floors, span, feed);
-      pairInst.add(i);
-      pairFloor.add(f);
+      pairInst.add(i.cpuPercent);
+      pairFloor.add(f.cpuPercent);
+      pairInstPss.add(i.pssMb);
+      pairFloorPss.add(f.pssMb);
       for (pid_t pid : inst) stop(pid);
       for (pid_t pid : floors) stop(pid);
     }
@@ -236,6 +247,9 @@ int main(int argc, char** argv) {
   bench::printRow("instrument PSS", instPss, "MB");
   bench::printRow("floor PSS", floorPss, "MB");
   bench::printRatio("PSS instrument / floor", instPss, floorPss);
+  bench::printRow("instrument PSS, side by side", pairInstPss, "MB");
+  bench::printRow("floor PSS, side by side", pairFloorPss, "MB");
+  bench::printRatio("PSS side by side", pairInstPss, pairFloorPss);
   bench::printRow("instrument CPU at rest", restCpu, "% of a core");
   return 0;
 }
