@@ -51,6 +51,10 @@ void drawNeedle(QPainter& p, QPointF centre, double length, double angleDeg, dou
                 const QColor& colour);
 // The rectangle drawNeedle covers with the same arguments.
 QRectF needleBounds(QPointF centre, double length, double angleDeg, double width);
+// Text centred on a point, its capitals about 0.72 * pixelSize tall. Capitals, digits, the
+// space and . , : - + / % and the degree sign are lettered with strokes of the kit's own
+// (lower case in small capitals), so that an instrument needs no fonts in memory; a text
+// with any other character is drawn with the system's fonts.
 void drawLabel(QPainter& p, QPointF at, const QString& text, double pixelSize, const QColor& colour,
                bool bold = false);
 
