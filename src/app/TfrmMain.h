@@ -105,7 +105,7 @@ class TfrmMain : public TForm {
   // Joins the eleven tokens with one blank each and starts the line.
   void LaunchWithArguments(const std::array<std::string, 11>& tokens);
   // Starts a command line; a started process's handle goes into ProcessList.
-  void LaunchProcess(const std::string& commandLine);
+  void LaunchProcess(const ArgumentList& arguments);
 
   // --- panel store hooks (filled by the panel store) ---------------------------------
   // Loads a panel at start-up: OpenPanel (exact, reporting), ReadPanelFile,

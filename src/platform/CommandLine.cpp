@@ -1,5 +1,7 @@
 #include "platform/CommandLine.h"
 
+#include "platform/Paths.h"
+
 namespace vantrel {
 
 namespace {
@@ -66,6 +68,42 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine) {
     args.push_back(arg);
   }
   return args;
+}
+
+ArgumentList::ArgumentList(std::string text) : text_(std::move(text)) {}
+
+ArgumentList::ArgumentList(std::vector<ProgramArgument> arguments, bool trailingBlank)
+    : arguments_(std::move(arguments)), trailingBlank_(trailingBlank) {}
+
+std::string ArgumentList::text() const {
+  if (text_) return *text_;
+  std::string line;
+  for (const ProgramArgument& a : arguments_) {
+    if (!line.empty()) line += ' ';
+    line += a.bare ? a.value : "\"" + a.value + "\"";
+  }
+  if (trailingBlank_) line += ' ';
+  return line;
+}
+
+namespace {
+
+// Whether the text writes the argument so that it comes back unchanged.
+bool writtenAsIs(const ProgramArgument& a) {
+  if (!a.bare) return isQuotableArgument(a.value);
+  return !a.value.empty() && a.value.find_first_of(" \t\"") == std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> ArgumentList::arguments() const {
+  if (text_) return splitCommandLine(*text_);
+  for (const ProgramArgument& a : arguments_)
+    if (!writtenAsIs(a)) return splitCommandLine(text());
+  std::vector<std::string> out;
+  out.reserve(arguments_.size());
+  for (const ProgramArgument& a : arguments_) out.push_back(a.value);
+  return out;
 }
 
 }  // namespace vantrel

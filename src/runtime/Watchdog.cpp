@@ -4,12 +4,12 @@
 
 namespace vantrel {
 
-void Watchdog::add(Kind kind, std::string caption, std::string commandLine, std::size_t index,
+void Watchdog::add(Kind kind, std::string caption, ArgumentList arguments, std::size_t index,
                    bool started, bool watched) {
   Slot slot;
   slot.kind = kind;
   slot.caption = std::move(caption);
-  slot.commandLine = std::move(commandLine);
+  slot.arguments = std::move(arguments);
   slot.index = index;
   slot.watched = watched;
   slot.state = started ? State::Running : State::NotStarted;
@@ -76,7 +76,7 @@ Watchdog::Report Watchdog::tick(Platform& platform, std::int64_t now,
                                    "; starting it again");
     }
     if (slot.state == State::Waiting && now >= slot.restartAt) {
-      const ProcessHandle fresh = platform.createProcess(slot.commandLine);
+      const ProcessHandle fresh = platform.createProcess(slot.arguments);
       report.changed = true;
       if (fresh != 0) {
         handle = fresh;

@@ -42,7 +42,7 @@ class PosixPlatform : public Platform {
   std::int64_t nowMs() override;
 
   // Started programs (PosixProcesses.cpp).
-  ProcessHandle createProcess(const std::string& commandLine) override;
+  ProcessHandle createProcess(const ArgumentList& arguments) override;
   bool terminateProcess(ProcessHandle handle, std::uint32_t exitCode) override;
   void closeProcess(ProcessHandle handle) override;
   ProcessExit processExit(ProcessHandle handle) override;

@@ -49,8 +49,8 @@ ProcessExit exitOf(const siginfo_t& info, bool killed) {
 
 }  // namespace
 
-ProcessHandle PosixPlatform::createProcess(const std::string& commandLine) {
-  std::vector<std::string> args = splitCommandLine(commandLine);
+ProcessHandle PosixPlatform::createProcess(const ArgumentList& arguments) {
+  std::vector<std::string> args = arguments.arguments();
   if (args.empty() || args[0].empty()) return 0;
   std::replace(args[0].begin(), args[0].end(), '\\', '/');
   const pid_t pid = spawnChild(args[0], args, SpawnIo{});
