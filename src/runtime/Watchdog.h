@@ -74,6 +74,13 @@ class Watchdog {
   int delayFor(int n) const;
 
  private:
+  // Counts a crash at now; false once the program crashed too often to try again.
+  bool countCrash(Slot& slot, std::int64_t now, Report& report) const;
+  // A running slot's program, looked at: one that crashed is ended and let go of (handle
+  // 0), and its restart scheduled.
+  void lookAt(Slot& slot, ProcessHandle& handle, Platform& platform, std::int64_t now,
+              Report& report) const;
+
   WatchPolicy policy_;
   std::vector<Slot> slots_;
 };

@@ -113,11 +113,51 @@ void PosixPlatform::wakeReaper(const Held& /*childrenLock*/) {
   [[maybe_unused]] const ssize_t n = write(wakeWrite_.get(), &byte, 1);
 }
 
+namespace {
+
+// A child the reaper waits for, seen without the lock.
+struct Watched {
+  int pid;
+  int pidfd;
+};
+
+// Waits until a watched child may have ended or wake turns readable, and empties wake.
+// False when poll fails.
+bool waitForAny(const std::vector<Watched>& watched, int wake, std::vector<pollfd>& fds) {
+  fds.clear();
+  bool timed = false;
+  for (const Watched& c : watched) {
+    fds.push_back({c.pidfd, POLLIN, 0});  // a negative descriptor is passed over by poll
+    timed = timed || c.pidfd < 0;
+  }
+  fds.push_back({wake, POLLIN, 0});
+  // A pidfd turns readable when its process ends; the pipe when pending_ changes.
+  if (poll(fds.data(), fds.size(), timed ? ReaperPollMs : -1) < 0 && errno != EINTR) return false;
+  if (fds.back().revents & POLLIN) {
+    char buf[64];
+    while (read(wake, buf, sizeof buf) > 0) {
+    }
+  }
+  return true;
+}
+
+// The watched children that poll saw end (or that have no pidfd), reaped here.
+std::vector<Watched> reapEnded(const std::vector<Watched>& watched,
+                               const std::vector<pollfd>& fds) {
+  std::vector<Watched> reaped;
+  for (std::size_t i = 0; i < watched.size(); ++i) {
+    const Watched& c = watched[i];
+    // A descriptor the kernel calls broken would wake every poll; it is given up on.
+    const bool broken = fds[i].revents & (POLLNVAL | POLLERR);
+    if (broken || ((c.pidfd < 0 || fds[i].revents != 0) && tryReap(c.pid, c.pidfd)))
+      reaped.push_back(c);
+  }
+  return reaped;
+}
+
+}  // namespace
+
 void PosixPlatform::reaperLoop() {
-  struct Watched {
-    int pid;
-    int pidfd;
-  };
   std::vector<Watched> watched;
   std::vector<pollfd> fds;
   for (;;) {
@@ -129,28 +169,8 @@ void PosixPlatform::reaperLoop() {
     }
     // Only this thread takes children out of pending_ and so closes their pidfds: the ones
     // polled here stay open; the waiting and reaping happen without holding the lock.
-    fds.clear();
-    bool timed = false;
-    for (const Watched& c : watched) {
-      fds.push_back({c.pidfd, POLLIN, 0});  // a negative descriptor is passed over by poll
-      timed = timed || c.pidfd < 0;
-    }
-    fds.push_back({wakeRead_.get(), POLLIN, 0});
-    // A pidfd turns readable when its process ends; the pipe when pending_ changes.
-    if (poll(fds.data(), fds.size(), timed ? ReaperPollMs : -1) < 0 && errno != EINTR) return;
-    if (fds.back().revents & POLLIN) {
-      char buf[64];
-      while (read(wakeRead_.get(), buf, sizeof buf) > 0) {
-      }
-    }
-    std::vector<Watched> reaped;
-    for (std::size_t i = 0; i < watched.size(); ++i) {
-      const Watched& c = watched[i];
-      // A descriptor the kernel calls broken would wake every poll; it is given up on.
-      const bool broken = fds[i].revents & (POLLNVAL | POLLERR);
-      if (broken || ((c.pidfd < 0 || fds[i].revents != 0) && tryReap(c.pid, c.pidfd)))
-        reaped.push_back(c);
-    }
+    if (!waitForAny(watched, wakeRead_.get(), fds)) return;
+    const std::vector<Watched> reaped = reapEnded(watched, fds);
     if (reaped.empty()) continue;
     const Held lock(mutex_);
     for (const Watched& r : reaped) {
