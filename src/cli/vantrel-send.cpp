@@ -47,25 +47,34 @@ struct Request {
   std::optional<std::string> group, port, text;
 };
 
+// One option beginning with "--" (and the value that follows it, when it takes one):
+// empty when understood, else the problem.
+std::string takeOption(const std::vector<std::string>& args, std::size_t& i, Request& request) {
+  const std::string& a = args[i];
+  if (a == "--group" || a == "--port") {
+    if (i + 1 >= args.size()) return a + " needs a value\n\n" + kUsage;
+    (a == "--group" ? request.group : request.port) = args[++i];
+  } else if (a.rfind("--group=", 0) == 0) {
+    request.group = a.substr(8);
+  } else if (a.rfind("--port=", 0) == 0) {
+    request.port = a.substr(7);
+  } else {
+    return "unknown option " + a + "\n\n" + kUsage;
+  }
+  return {};
+}
+
 // Reads the arguments into request: empty when understood; "help" when the help was asked
 // for; else the problem.
 std::string parseArguments(const std::vector<std::string>& args, Request& request) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const bool option = !optionsEnded && a.rfind("--", 0) == 0;
     if (!optionsEnded && (a == "--help" || a == "-h")) return "help";
-    if (option && a == "--") {
+    if (!optionsEnded && a == "--") {
       optionsEnded = true;
-    } else if (option && (a == "--group" || a == "--port")) {
-      if (i + 1 >= args.size()) return a + " needs a value\n\n" + kUsage;
-      (a == "--group" ? request.group : request.port) = args[++i];
-    } else if (option && a.rfind("--group=", 0) == 0) {
-      request.group = a.substr(8);
-    } else if (option && a.rfind("--port=", 0) == 0) {
-      request.port = a.substr(7);
-    } else if (option) {
-      return "unknown option " + a + "\n\n" + kUsage;
+    } else if (!optionsEnded && a.rfind("--", 0) == 0) {
+      if (std::string problem = takeOption(args, i, request); !problem.empty()) return problem;
     } else if (request.text) {
       return "only one TEXT may be given (quote a text with blanks)\n\n" + std::string(kUsage);
     } else {
