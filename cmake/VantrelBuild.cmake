@@ -32,7 +32,13 @@ function(vantrel_warnings target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
                                              -Wcast-qual -Wformat=2 -Wimplicit-fallthrough
+                                             -Wshadow $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>
                                              $<$<BOOL:${VANTREL_WERROR}>:-Werror>)
+    # The Windows headers' own macros (INVALID_HANDLE_VALUE, MAKEINTRESOURCE) cast the old
+    # way inside our code, so the cast check holds on the other systems only.
+    if(NOT WIN32)
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
+    endif()
   endif()
 endfunction()
 

@@ -59,7 +59,7 @@ class PicturePlatform : public HostPlatform {
   }
   // Nothing the program would open while pictures are taken leaves the build.
   bool shellOpen(const std::string&) override { return false; }
-  ProcessHandle createProcess(const std::string&) override { return 0; }
+  ProcessHandle createProcess(const ArgumentList&) override { return 0; }
 };
 
 int fail(const QString& text) {

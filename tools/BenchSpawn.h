@@ -1,6 +1,6 @@
 #pragma once
-// The benchmarks' baseline: a panel's instrument command lines, split as Start splits
-// them, started by a plain spawn loop.
+// The benchmarks' baseline: a panel's instrument arguments, as Start hands them on,
+// started by a plain spawn loop.
 #include <spawn.h>
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/TfrmMain.h"
-#include "platform/CommandLine.h"
 #include "runtime/CommandLines.h"
 
 extern char** environ;
@@ -19,7 +18,7 @@ inline std::vector<std::vector<std::string>> plainArgvs(vantrel::TfrmMain& m) {
   const vantrel::LaunchContext c = m.MakeLaunchContext();
   std::vector<std::vector<std::string>> argvs;
   for (const auto& r : m.Instruments.rows()) {
-    auto args = vantrel::splitCommandLine(vantrel::joinTokens(vantrel::instrumentTokens(c, r)));
+    auto args = vantrel::instrumentArguments(c, r).arguments();
     std::replace(args[0].begin(), args[0].end(), '\\', '/');
     argvs.push_back(std::move(args));
   }

@@ -59,8 +59,8 @@ class BenchPlatform : public PosixPlatform {
   // Where a Start's and a Stop's time goes besides the program's own files.
   double spawnMs = 0, desktopMs = 0, endMs = 0;
   void clear() { spawnMs = desktopMs = endMs = 0; }
-  ProcessHandle createProcess(const std::string& commandLine) override {
-    return timed(spawnMs, [&] { return PosixPlatform::createProcess(commandLine); });
+  ProcessHandle createProcess(const ArgumentList& arguments) override {
+    return timed(spawnMs, [&] { return PosixPlatform::createProcess(arguments); });
   }
   bool terminateProcess(ProcessHandle h, std::uint32_t code) override {
     return timed(endMs, [&] { return PosixPlatform::terminateProcess(h, code); });

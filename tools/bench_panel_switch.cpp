@@ -50,8 +50,8 @@ class BenchPlatform : public PosixPlatform {
   std::string applicationDataFolder() override { return appData; }
   std::string executablePath() override { return exe; }
   std::vector<std::string> localIPv4Addresses() override { return {"127.0.0.1"}; }
-  ProcessHandle createProcess(const std::string& commandLine) override {
-    const ProcessHandle h = PosixPlatform::createProcess(commandLine);
+  ProcessHandle createProcess(const ArgumentList& arguments) override {
+    const ProcessHandle h = PosixPlatform::createProcess(arguments);
     if (h != 0) ++startedCount;
     return h;
   }

@@ -77,8 +77,8 @@ void TfrmMain::LaunchWithArguments(const std::array<std::string, 11>& tokens) {
   LaunchProcess(joinTokens(tokens));
 }
 
-void TfrmMain::LaunchProcess(const std::string& commandLine) {
-  launchProcess(platform, commandLine, ProcessList);
+void TfrmMain::LaunchProcess(const ArgumentList& arguments) {
+  launchProcess(platform, arguments, ProcessList);
 }
 
 bool TfrmMain::ConfirmMonitors(const std::vector<MonitorInfo>& present) {
@@ -152,13 +152,13 @@ void TfrmMain::aStartPanelExecute() {
 }
 
 void TfrmMain::LaunchWatched(Watchdog::Kind kind, const std::string& caption,
-                             const std::string& commandLine) {
-  // Each launch is handed to the watchdog with the line that starts it again.
+                             const ArgumentList& arguments) {
+  // Each launch is handed to the watchdog with the arguments that start it again.
   const std::size_t index = ProcessList.size();
-  LaunchProcess(commandLine);
+  LaunchProcess(arguments);
   const bool watched = settings.RestartCrashedInstruments &&
                        (kind != Watchdog::Kind::Application || settings.RestartCrashedApplications);
-  PanelWatch.add(kind, caption, commandLine, index, ProcessList.size() > index, watched);
+  PanelWatch.add(kind, caption, arguments, index, ProcessList.size() > index, watched);
 }
 
 void TfrmMain::LaunchPanel(const MonitorMove& moved) {
@@ -167,9 +167,7 @@ void TfrmMain::LaunchPanel(const MonitorMove& moved) {
     return isStranded(IniPath, CurrentPanel, row, moved, strandedFiles);
   };
   auto launch = [this](Watchdog::Kind kind, const std::string& caption,
-                       const std::string& commandLine) {
-    LaunchWatched(kind, caption, commandLine);
-  };
+                       const ArgumentList& arguments) { LaunchWatched(kind, caption, arguments); };
   const LaunchContext context = MakeLaunchContext();
   // What a row's or the panel's values would turn into another program or other arguments
   // is not started; the rest of the panel starts as usual.
@@ -180,7 +178,7 @@ void TfrmMain::LaunchPanel(const MonitorMove& moved) {
     notStarted.push_back("the background");
   } else if (Panel.ShowBackground) {
     if (std::string problem = backgroundLaunchProblem(context); problem.empty())
-      launch(Watchdog::Kind::Background, "Background", joinTokens(backgroundTokens(context)));
+      launch(Watchdog::Kind::Background, "Background", backgroundArguments(context));
     else
       refused.push_back(std::move(problem));
   }
@@ -195,12 +193,12 @@ void TfrmMain::LaunchPanel(const MonitorMove& moved) {
       recordRunState(platform, IniPath, ProcessList);
       platform.sleepMs(1000);
       launch(Watchdog::Kind::Application, row.Caption,
-             applicationCommandLine(row.PathName, parameters));
+             applicationArguments(row.PathName, parameters));
     } else if (stranded(row)) {
       PanelWatch.addRefused(Watchdog::Kind::Instrument, row.Caption);
       notStarted.push_back(row.Caption);
     } else if (std::string problem = instrumentLaunchProblem(context, row); problem.empty()) {
-      launch(Watchdog::Kind::Instrument, row.Caption, joinTokens(instrumentTokens(context, row)));
+      launch(Watchdog::Kind::Instrument, row.Caption, instrumentArguments(context, row));
     } else {
       PanelWatch.addRefused(Watchdog::Kind::Instrument, row.Caption);
       refused.push_back(std::move(problem));

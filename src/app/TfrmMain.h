@@ -109,7 +109,7 @@ class TfrmMain : public TForm {
   // Joins the eleven tokens with one blank each and starts the line.
   void LaunchWithArguments(const std::array<std::string, 11>& tokens);
   // Starts a command line; a started process's handle goes into ProcessList.
-  void LaunchProcess(const std::string& commandLine);
+  void LaunchProcess(const ArgumentList& arguments);
 
   // --- panel store hooks (filled by the panel store) ---------------------------------
   // Loads a panel at start-up: OpenPanel (exact, reporting), ReadPanelFile,
@@ -265,7 +265,7 @@ class TfrmMain : public TForm {
   void TakeDesktop(DesktopChanges::StartSteps& steps);
   void LaunchPanel(const MonitorMove& moved);
   void LaunchWatched(Watchdog::Kind kind, const std::string& caption,
-                     const std::string& commandLine);
+                     const ArgumentList& arguments);
   void ReportNotStarted(const std::vector<std::string>& refused,
                         const std::vector<std::string>& notStarted);
   // What a running panel changed outside its programs; undone by Stop or a failed start.

@@ -283,6 +283,27 @@ int usage() {
   return 1;
 }
 
+// The panel command args name, when its arguments fit it; usage() else.
+int dispatch(Context& c, const std::vector<std::string>& args) {
+  const std::string& command = args[0];
+  const std::size_t n = args.size();
+  if (command == "list" && n == 1) return commandList(c);
+  if (command == "show" && n == 2) return commandShow(c, args[1]);
+  if (command == "add" && n >= 4)
+    return commandAdd(c, args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()));
+  if (command == "remove" && n == 4) return commandRemove(c, args[1], args[2], args[3]);
+  if (command == "reset" && n == 4) return commandReset(c, args[1], args[2], args[3]);
+  if (command == "export" && n == 3) return commandExport(c, args[1], args[2]);
+  if (command == "import" && n == 2) return commandImport(c, args[1], false);
+  if (command == "import" && n == 3 &&
+      (args[1] == "--allow-programs" || args[2] == "--allow-programs"))
+    return commandImport(c, args[1] == "--allow-programs" ? args[2] : args[1], true);
+  if (command == "new" && n == 2) return commandNew(c, args[1]);
+  if (command == "copy" && n == 3) return commandCopy(c, args[1], args[2]);
+  if (command == "delete" && n == 2) return commandDelete(c, args[1]);
+  return usage();
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.empty()) return usage();
   const std::string& command = args[0];
@@ -308,23 +329,7 @@ int run(const std::vector<std::string>& args) {
     std::filesystem::create_directory(fsPath(c.IniPath).parent_path(), ec);
     std::filesystem::create_directory(fsPath(c.IniPath), ec);
   }
-
-  const std::size_t n = args.size();
-  if (command == "list" && n == 1) return commandList(c);
-  if (command == "show" && n == 2) return commandShow(c, args[1]);
-  if (command == "add" && n >= 4)
-    return commandAdd(c, args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()));
-  if (command == "remove" && n == 4) return commandRemove(c, args[1], args[2], args[3]);
-  if (command == "reset" && n == 4) return commandReset(c, args[1], args[2], args[3]);
-  if (command == "export" && n == 3) return commandExport(c, args[1], args[2]);
-  if (command == "import" && n == 2) return commandImport(c, args[1], false);
-  if (command == "import" && n == 3 &&
-      (args[1] == "--allow-programs" || args[2] == "--allow-programs"))
-    return commandImport(c, args[1] == "--allow-programs" ? args[2] : args[1], true);
-  if (command == "new" && n == 2) return commandNew(c, args[1]);
-  if (command == "copy" && n == 3) return commandCopy(c, args[1], args[2]);
-  if (command == "delete" && n == 2) return commandDelete(c, args[1]);
-  return usage();
+  return dispatch(c, args);
 }
 
 }  // namespace

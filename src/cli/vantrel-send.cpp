@@ -43,69 +43,96 @@ int fail(const std::string& message) {
   return 1;
 }
 
+struct Request {
+  std::optional<std::string> group, port, text;
+};
+
+// One option beginning with "--" (and the value that follows it, when it takes one):
+// empty when understood, else the problem.
+std::string takeOption(const std::vector<std::string>& args, std::size_t& i, Request& request) {
+  const std::string& a = args[i];
+  if (a == "--group" || a == "--port") {
+    if (i + 1 >= args.size()) return a + " needs a value\n\n" + kUsage;
+    (a == "--group" ? request.group : request.port) = args[++i];
+  } else if (a.rfind("--group=", 0) == 0) {
+    request.group = a.substr(8);
+  } else if (a.rfind("--port=", 0) == 0) {
+    request.port = a.substr(7);
+  } else {
+    return "unknown option " + a + "\n\n" + kUsage;
+  }
+  return {};
+}
+
+// Reads the arguments into request: empty when understood; "help" when the help was asked
+// for; else the problem.
+std::string parseArguments(const std::vector<std::string>& args, Request& request) {
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!optionsEnded && (a == "--help" || a == "-h")) return "help";
+    if (!optionsEnded && a == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && a.rfind("--", 0) == 0) {
+      if (std::string problem = takeOption(args, i, request); !problem.empty()) return problem;
+    } else if (request.text) {
+      return "only one TEXT may be given (quote a text with blanks)\n\n" + std::string(kUsage);
+    } else {
+      request.text = a;
+    }
+  }
+  if (!request.text) return std::string("no TEXT given\n\n") + kUsage;
+  return {};
+}
+
+// The group and port not given, from the main program's settings file in the data folder
+// the main program uses (a missing file gives the defaults); empty, or the problem.
+std::string fillFromSettings(vantrel::Platform& platform, Request& request) {
+  using namespace vantrel;
+  if (request.group && request.port) return {};
+  const std::string appPath = programFolderPath(platform.executablePath());
+  const std::string dataFolder = dataFolderPath(platform.applicationDataFolder());
+  Settings settings;
+  try {
+    settings = readSettings(programSettingsPath(dataFolder, appPath), appPath);
+  } catch (const std::exception& e) {
+    // No regular file, or far too large: refused, with the file named.
+    return std::string("the settings file ") + e.what();
+  }
+  if (!request.group) request.group = settings.MulticastGroup;
+  if (!request.port) request.port = settings.ListenPort;
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   using namespace vantrel;
-  const std::vector<std::string> args = programArguments(argc, argv);
-  std::optional<std::string> group, port, text;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!optionsEnded && (a == "--help" || a == "-h")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (!optionsEnded && a == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && (a == "--group" || a == "--port")) {
-      if (i + 1 >= args.size()) return fail(a + " needs a value\n\n" + kUsage);
-      (a == "--group" ? group : port) = args[++i];
-    } else if (!optionsEnded && a.rfind("--group=", 0) == 0) {
-      group = a.substr(8);
-    } else if (!optionsEnded && a.rfind("--port=", 0) == 0) {
-      port = a.substr(7);
-    } else if (!optionsEnded && a.size() > 1 && a[0] == '-' && a[1] == '-') {
-      return fail("unknown option " + a + "\n\n" + kUsage);
-    } else if (text) {
-      return fail("only one TEXT may be given (quote a text with blanks)\n\n" +
-                  std::string(kUsage));
-    } else {
-      text = a;
-    }
+  Request request;
+  if (const std::string p = parseArguments(programArguments(argc, argv), request); !p.empty()) {
+    if (p != "help") return fail(p);
+    std::fputs(kUsage, stdout);
+    return 0;
   }
-  if (!text) return fail(std::string("no TEXT given\n\n") + kUsage);
-
   HostPlatform platform;
-  if (!group || !port) {
-    // The main program's settings file, in the data folder the main program uses; a missing
-    // file gives the defaults.
-    const std::string appPath = programFolderPath(platform.executablePath());
-    const std::string dataFolder = dataFolderPath(platform.applicationDataFolder());
-    Settings settings;
-    try {
-      settings = readSettings(programSettingsPath(dataFolder, appPath), appPath);
-    } catch (const std::exception& e) {
-      // No regular file, or far too large: refused, with the file named.
-      return fail(std::string("the settings file ") + e.what());
-    }
-    if (!group) group = settings.MulticastGroup;
-    if (!port) port = settings.ListenPort;
-  }
+  if (const std::string p = fillFromSettings(platform, request); !p.empty()) return fail(p);
+  const std::string& group = *request.group;
+  const std::string& port = *request.port;
+  const std::string& text = *request.text;
 
-  if (!isMulticastGroup(*group))
-    return fail("'" + *group + "' is not a multicast group address (224.0.0.0 to 239.255.255.255)");
+  if (!isMulticastGroup(group))
+    return fail("'" + group + "' is not a multicast group address (224.0.0.0 to 239.255.255.255)");
   int portNumber = 0;
-  if (!tryStrToInt(*port, portNumber) || portNumber < 1 || portNumber > 65535)
-    return fail("'" + *port + "' is not a port number (1 to 65535)");
-  if (text->size() > kDatagramBufferSize)
+  if (!tryStrToInt(port, portNumber) || portNumber < 1 || portNumber > 65535)
+    return fail("'" + port + "' is not a port number (1 to 65535)");
+  if (text.size() > kDatagramBufferSize)
     std::fprintf(stderr,
                  "vantrel-send: warning: %zu bytes is more than the %zu the listener takes; it "
                  "will be ignored\n",
-                 text->size(), kDatagramBufferSize);
+                 text.size(), kDatagramBufferSize);
 
-  const std::string problem = platform.sendMulticast(*group, portNumber, *text);
+  const std::string problem = platform.sendMulticast(group, portNumber, text);
   if (!problem.empty())
-    return fail("cannot send to " + *group + ":" + std::to_string(portNumber) + ": " + problem);
+    return fail("cannot send to " + group + ":" + std::to_string(portNumber) + ": " + problem);
   return 0;
 }

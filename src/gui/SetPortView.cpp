@@ -123,17 +123,17 @@ SetPortView::SetPortView(TfrmSetPort& model, QWidget* parent) : QDialog(parent),
   outer->addLayout(buttons);
 
   // Every change goes to the model at once, so a redraw never loses what was typed.
-  for (const auto& [view, model] : edits())
+  for (const auto& [view, field] : edits())
     connect(view, &QLineEdit::textChanged, this,
-            [model = model](const QString& text) { model->Text = text.toStdString(); });
+            [target = field](const QString& text) { target->Text = text.toStdString(); });
   const std::pair<QCheckBox*, TCheckBox*> checks[] = {{cbAutoStart_, &m_.cbAutoStart},
                                                       {cbNoThirdParty_, &m_.cbNoThirdParty},
                                                       {cbMonitorChecking_, &m_.cbMonitorChecking},
                                                       {cbDeclutter_, &m_.cbDeclutter},
                                                       {cbXPlanePopOuts_, &m_.cbXPlanePopOuts}};
-  for (const auto& [view, model] : checks)
+  for (const auto& [view, box] : checks)
     connect(view, &QCheckBox::toggled, this,
-            [model = model](bool checked) { model->Checked = checked; });
+            [target = box](bool checked) { target->Checked = checked; });
   connect(cbPanelSwitching_, &QCheckBox::toggled, this, [this](bool checked) {
     m_.setPanelSwitching(checked);
     refresh();

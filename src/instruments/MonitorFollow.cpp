@@ -177,44 +177,47 @@ int fitPosition(int position, int oldSize, int newSize) {
   return std::clamp(position, 0, std::max(0, newSize - kMinVisible));
 }
 
-MonitorMove planMonitorMove(const std::vector<MonitorInfo>& stored,
-                            const std::vector<MonitorInfo>& present, const MonitorMapping& mapping,
-                            std::int32_t fallback, const std::string& panelFileName,
-                            const std::string& panelMonitor,
-                            const std::vector<PlacementKeys>& placements,
-                            const std::optional<BackgroundKeys>& background) {
-  MonitorMove move;
-  // The present monitor for a stored index; nullopt: not started. An index the panel
-  // never stored is not the manager's to change.
-  auto fallbackTarget = [&]() -> std::optional<int> {
-    if (fallback < 0) return std::nullopt;
-    const auto f = static_cast<std::size_t>(fallback);
-    if (f < mapping.toPresent.size() && mapping.toPresent[f] >= 0) return mapping.toPresent[f];
+namespace {
+
+// The writes of one move, gathered from the panel's files one at a time.
+class MovePlanner {
+ public:
+  MovePlanner(const std::vector<MonitorInfo>& stored, const std::vector<MonitorInfo>& present,
+              const MonitorMapping& mapping, std::int32_t fallback)
+      : stored_(stored), present_(present), mapping_(mapping), fallback_(fallback) {}
+
+  // The present monitor for the fallback; nullopt: none.
+  std::optional<int> fallbackTarget() const {
+    if (fallback_ < 0) return std::nullopt;
+    const auto f = static_cast<std::size_t>(fallback_);
+    if (f < mapping_.toPresent.size() && mapping_.toPresent[f] >= 0) return mapping_.toPresent[f];
     return 0;
-  };
-  auto target = [&](int storedIndex) -> std::optional<int> {
-    const int j = mapping.toPresent[static_cast<std::size_t>(storedIndex)];
+  }
+  // The present monitor for a stored index; nullopt: not started.
+  std::optional<int> target(int storedIndex) const {
+    const int j = mapping_.toPresent[static_cast<std::size_t>(storedIndex)];
     if (j >= 0) return j;
     return fallbackTarget();
-  };
-  auto known = [&](const std::optional<int>& m) {
-    return m && *m < static_cast<int>(stored.size());
-  };
-  auto write = [&](const std::string& file, const char* section, const char* key,
-                   const std::string& value) {
+  }
+  // An index the panel never stored is not the manager's to change.
+  bool known(const std::optional<int>& m) const {
+    return m && *m < static_cast<int>(stored_.size());
+  }
+  void write(const std::string& file, const char* section, const char* key,
+             const std::string& value) {
     move.writes.push_back({file, section, key, value});
-  };
+  }
 
-  for (const PlacementKeys& p : placements) {
+  void placement(const PlacementKeys& p) {
     const std::optional<int> m = monitorNumber(p.monitor);
-    if (!known(m)) continue;
+    if (!known(m)) return;
     const std::optional<int> t = target(*m);
     if (!t) {
       move.stranded.push_back(p.file);
-      continue;
+      return;
     }
-    const MonitorInfo& from = stored[static_cast<std::size_t>(*m)];
-    const MonitorInfo& to = present[static_cast<std::size_t>(*t)];
+    const MonitorInfo& from = stored_[static_cast<std::size_t>(*m)];
+    const MonitorInfo& to = present_[static_cast<std::size_t>(*t)];
     if (p.monitor != std::to_string(*t)) write(p.file, "Position", "Monitor", std::to_string(*t));
     // Only a position that reads as a number is fitted; the program keeps what it wrote.
     if (const auto x = signedNumber(p.x); x && fitPosition(*x, from.width, to.width) != *x)
@@ -223,43 +226,67 @@ MonitorMove planMonitorMove(const std::vector<MonitorInfo>& stored,
       write(p.file, "Position", "Y", std::to_string(fitPosition(*y, from.height, to.height)));
   }
 
-  if (background) {
+  void background(const BackgroundKeys& keys) {
     const std::string file = "Scrimlay.ini";
-    const std::optional<int> m = monitorNumber(background->monitor);
+    const std::optional<int> m = monitorNumber(keys.monitor);
     const std::optional<int> t = known(m) ? target(*m) : std::nullopt;
-    if (background->sizeType == 1) {
+    if (keys.sizeType == 1) {
       if (known(m) && !t) {
         move.backgroundStranded = true;
       } else if (t) {
-        const MonitorInfo& to = present[static_cast<std::size_t>(*t)];
+        const MonitorInfo& to = present_[static_cast<std::size_t>(*t)];
         write(file, "Settings", "Monitor", std::to_string(*t));
         write(file, "Settings", "Height", std::to_string(to.height));
         write(file, "Settings", "Width", std::to_string(to.width));
         write(file, "Position", "Top", std::to_string(to.top));
         write(file, "Position", "Left", std::to_string(to.left));
       }
-    } else {
-      if (t) write(file, "Settings", "Monitor", std::to_string(*t));
-      if (background->sizeType == 0) {
-        // The whole desktop is what it is now.
-        const MonitorInfo box = boundingBox(present);
-        write(file, "Settings", "Height", std::to_string(box.height));
-        write(file, "Settings", "Width", std::to_string(box.width));
-      }
+      return;
+    }
+    if (t) write(file, "Settings", "Monitor", std::to_string(*t));
+    if (keys.sizeType == 0) {
+      // The whole desktop is what it is now.
+      const MonitorInfo box = boundingBox(present_);
+      write(file, "Settings", "Height", std::to_string(box.height));
+      write(file, "Settings", "Width", std::to_string(box.width));
     }
   }
 
-  move.panelMonitor = panelMonitor;
-  if (const std::optional<int> m = monitorNumber(panelMonitor); known(m)) {
-    if (const std::optional<int> t = target(*m))
-      move.panelMonitor = std::to_string(*t);
-    else
-      move.panelStranded = true;
+  void panel(const std::string& panelFileName, const std::string& panelMonitor) {
+    move.panelMonitor = panelMonitor;
+    if (const std::optional<int> m = monitorNumber(panelMonitor); known(m)) {
+      if (const std::optional<int> t = target(*m))
+        move.panelMonitor = std::to_string(*t);
+      else
+        move.panelStranded = true;
+    }
+    write(panelFileName, "Config", "PanelMonitor", move.panelMonitor);
+    const std::optional<int> f = fallbackTarget();
+    move.fallbackMonitor = f ? *f : kNoFallback;
   }
-  write(panelFileName, "Config", "PanelMonitor", move.panelMonitor);
-  const std::optional<int> f = fallbackTarget();
-  move.fallbackMonitor = f ? *f : kNoFallback;
-  return move;
+
+  MonitorMove move;
+
+ private:
+  const std::vector<MonitorInfo>& stored_;
+  const std::vector<MonitorInfo>& present_;
+  const MonitorMapping& mapping_;
+  std::int32_t fallback_;
+};
+
+}  // namespace
+
+MonitorMove planMonitorMove(const std::vector<MonitorInfo>& stored,
+                            const std::vector<MonitorInfo>& present, const MonitorMapping& mapping,
+                            std::int32_t fallback, const std::string& panelFileName,
+                            const std::string& panelMonitor,
+                            const std::vector<PlacementKeys>& placements,
+                            const std::optional<BackgroundKeys>& background) {
+  MovePlanner planner(stored, present, mapping, fallback);
+  for (const PlacementKeys& p : placements) planner.placement(p);
+  if (background) planner.background(*background);
+  planner.panel(panelFileName, panelMonitor);
+  return std::move(planner.move);
 }
 
 MonitorMove followMonitors(const std::string& iniPath, const std::string& panelName,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/CommandLine.h"
+
 namespace vantrel {
 
 // A started process. Zero never denotes a process.
@@ -79,10 +81,10 @@ class Platform {
   virtual std::int64_t nowMs() = 0;
 
   // Processes, shaped like CreateProcessW / TerminateProcess: a handle per process.
-  // Starts a program from a command line whose first token is its path, with the
-  // manager's environment and working folder, in a process group of its own.
-  // Returns 0 when it cannot be started.
-  virtual ProcessHandle createProcess(const std::string& commandLine) = 0;
+  // Starts a program from its arguments, the first its path, with the manager's
+  // environment and working folder, in a process group of its own. Returns 0 when it
+  // cannot be started.
+  virtual ProcessHandle createProcess(const ArgumentList& arguments) = 0;
   // Ends the process without waiting for it. False when the handle is unknown or the
   // process had already ended.
   virtual bool terminateProcess(ProcessHandle handle, std::uint32_t exitCode) = 0;

@@ -1,6 +1,7 @@
 #include "platform/Text.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/Error.h"
 #include "platform/HostText.h"
@@ -148,6 +149,36 @@ bool sameTextIgnoreCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+namespace {
+
+// Steps over a "$" or "0x" that makes the number hexadecimal.
+bool skipHexPrefix(const std::string& s, std::size_t& i) {
+  if (i < s.size() && s[i] == '$') {
+    ++i;
+    return true;
+  }
+  if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    i += 2;
+    return true;
+  }
+  return false;
+}
+
+// The digits from i to the end, at most 32 bits of them; nullopt for anything else.
+std::optional<std::uint64_t> magnitudeOf(const std::string& s, std::size_t i, bool hex) {
+  if (i >= s.size()) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  for (; i < s.size(); ++i) {
+    const int d = hex ? hexDigit(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+    if (d < 0) return std::nullopt;
+    magnitude = magnitude * (hex ? 16 : 10) + static_cast<unsigned>(d);
+    if (magnitude > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return magnitude;
+}
+
+}  // namespace
+
 bool tryStrToInt(const std::string& text, int& value) {
   const std::string s = trim(text);
   std::size_t i = 0;
@@ -156,33 +187,19 @@ bool tryStrToInt(const std::string& text, int& value) {
     negative = s[i] == '-';
     ++i;
   }
-  bool hex = false;
-  if (i < s.size() && s[i] == '$') {
-    hex = true;
-    ++i;
-  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
-  if (i >= s.size()) return false;
-  std::uint64_t magnitude = 0;
-  for (; i < s.size(); ++i) {
-    const int d = hex ? hexDigit(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
-    if (d < 0) return false;
-    magnitude = magnitude * (hex ? 16 : 10) + static_cast<unsigned>(d);
-    if (magnitude > 0xFFFFFFFFull) return false;
-  }
+  const bool hex = skipHexPrefix(s, i);
+  const std::optional<std::uint64_t> magnitude = magnitudeOf(s, i, hex);
+  if (!magnitude) return false;
   std::int64_t result;
   if (hex) {
     // Hexadecimal covers the full 32 bits: $FFFFFFFF is -1.
-    result = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
+    result = static_cast<std::int32_t>(static_cast<std::uint32_t>(*magnitude));
     if (negative) result = -result;
-    if (result > INT32_MAX) return false;
   } else {
     result =
-        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    if (result < INT32_MIN || result > INT32_MAX) return false;
+        negative ? -static_cast<std::int64_t>(*magnitude) : static_cast<std::int64_t>(*magnitude);
   }
+  if (result < INT32_MIN || result > INT32_MAX) return false;
   value = static_cast<int>(result);
   return true;
 }

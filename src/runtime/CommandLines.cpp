@@ -10,48 +10,53 @@ namespace vantrel {
 
 std::string quoted(const std::string& value) { return "\"" + value + "\""; }
 
-LaunchTokens backgroundTokens(const LaunchContext& c) {
-  return {quoted(c.AppPath + kBackgroundProgram),
-          "0",
-          quoted(c.PanelName),
-          quoted(c.MulticastGroup),
-          quoted(c.FlightSimPort),
-          quoted("0"),
-          quoted(c.Bezels),
-          quoted(c.Monitor),
-          quoted(c.Lighting),
-          quoted("1"),
-          quoted(c.MulticastGroup)};
+namespace {
+
+using Arguments = std::vector<ProgramArgument>;
+
+Arguments backgroundValues(const LaunchContext& c) {
+  return {{c.AppPath + kBackgroundProgram},
+          {"0", true},
+          {c.PanelName},
+          {c.MulticastGroup},
+          {c.FlightSimPort},
+          {"0"},
+          {c.Bezels},
+          {c.Monitor},
+          {c.Lighting},
+          {"1"},
+          {c.MulticastGroup}};
 }
 
-LaunchTokens instrumentTokens(const LaunchContext& c, const InstrumentRow& row) {
+Arguments instrumentValues(const LaunchContext& c, const InstrumentRow& row) {
   std::string size = row.Size;
   for (char& ch : size)
     if (ch == '.' || ch == ',') ch = c.DecimalSeparator;
-  // Qualified: std::quoted would take the non-const string by argument-dependent lookup.
-  return {quoted(c.AppPath + row.PathName),
-          row.Port,
-          quoted(c.PanelName),
-          quoted(c.LocalAddress),
-          quoted(c.FlightSimPort),
-          vantrel::quoted(size),
-          quoted(c.Bezels),
-          quoted(c.Monitor),
-          quoted(c.Lighting),
-          quoted(row.InstNo),
-          quoted(c.MulticastGroup)};
+  return {{c.AppPath + row.PathName},
+          {row.Port, true},
+          {c.PanelName},
+          {c.LocalAddress},
+          {c.FlightSimPort},
+          {size},
+          {c.Bezels},
+          {c.Monitor},
+          {c.Lighting},
+          {row.InstNo},
+          {c.MulticastGroup}};
 }
 
-namespace {
+LaunchTokens tokensOf(const Arguments& arguments) {
+  LaunchTokens tokens;
+  for (std::size_t i = 0; i < tokens.size() && i < arguments.size(); ++i)
+    tokens[i] = arguments[i].bare ? arguments[i].value : quoted(arguments[i].value);
+  return tokens;
+}
 
-// The first quoted token whose value would not stay one argument, or empty.
-std::string spillingValue(const LaunchTokens& tokens) {
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const std::string& t = tokens[i];
-    if (i == 1) continue;  // the bare port, checked on its own
-    const std::string value = t.size() >= 2 ? t.substr(1, t.size() - 2) : t;
-    if (!isQuotableArgument(value)) return value;
-  }
+// The first quoted value that would not stay one argument, or empty. A bare value (the
+// port) is checked on its own.
+std::string spillingValue(const Arguments& arguments) {
+  for (const ProgramArgument& a : arguments)
+    if (!a.bare && !isQuotableArgument(a.value)) return a.value;
   return {};
 }
 
@@ -61,8 +66,22 @@ std::string spillMessage(const std::string& who, const std::string& value) {
 
 }  // namespace
 
+ArgumentList backgroundArguments(const LaunchContext& c) {
+  return ArgumentList(backgroundValues(c));
+}
+
+ArgumentList instrumentArguments(const LaunchContext& c, const InstrumentRow& row) {
+  return ArgumentList(instrumentValues(c, row));
+}
+
+LaunchTokens backgroundTokens(const LaunchContext& c) { return tokensOf(backgroundValues(c)); }
+
+LaunchTokens instrumentTokens(const LaunchContext& c, const InstrumentRow& row) {
+  return tokensOf(instrumentValues(c, row));
+}
+
 std::string backgroundLaunchProblem(const LaunchContext& c) {
-  if (const std::string value = spillingValue(backgroundTokens(c)); !value.empty())
+  if (const std::string value = spillingValue(backgroundValues(c)); !value.empty())
     return spillMessage("Scrimlay.exe", value);
   return {};
 }
@@ -76,7 +95,7 @@ std::string instrumentLaunchProblem(const LaunchContext& c, const InstrumentRow&
   // The program names its placement file after it.
   if (!isPlainNumber(row.InstNo))
     return row.Caption + ": its instance number " + row.InstNo + " is not a number";
-  if (const std::string value = spillingValue(instrumentTokens(c, row)); !value.empty())
+  if (const std::string value = spillingValue(instrumentValues(c, row)); !value.empty())
     return spillMessage(row.Caption, value);
   return {};
 }
@@ -121,11 +140,16 @@ std::vector<std::string> splitParameters(const std::string& text) {
   return out;
 }
 
+ArgumentList applicationArguments(const std::string& path,
+                                  const std::vector<std::string>& parameters) {
+  std::vector<ProgramArgument> arguments{{path}};
+  for (const std::string& p : parameters) arguments.push_back({p});
+  return ArgumentList(std::move(arguments), true);
+}
+
 std::string applicationCommandLine(const std::string& path,
                                    const std::vector<std::string>& parameters) {
-  std::string line = quoted(path) + ' ';
-  for (const std::string& p : parameters) line += quoted(p) + ' ';
-  return line;
+  return applicationArguments(path, parameters).text();
 }
 
 MonitorMatch compareMonitors(const MonitorTable& current, const MonitorTable& panel) {

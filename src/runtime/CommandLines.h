@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CommandLine.h"
 #include "store/Panel.h"
 
 namespace vantrel {
@@ -25,10 +26,13 @@ using LaunchTokens = std::array<std::string, 11>;
 
 // A double quote, the value, a double quote; nothing inside is escaped.
 std::string quoted(const std::string& value);
-// The background program's eleven tokens: port 0, size 0, instance 1, and the multicast
-// group where an instrument gets the local address.
+// The background program's eleven arguments: port 0, size 0, instance 1, and the
+// multicast group where an instrument gets the local address.
+ArgumentList backgroundArguments(const LaunchContext& c);
+// A catalog instrument row's eleven arguments; its port is bare on a Windows line.
+ArgumentList instrumentArguments(const LaunchContext& c, const InstrumentRow& row);
+// The same eleven arguments as a Windows line writes them, one token each.
 LaunchTokens backgroundTokens(const LaunchContext& c);
-// A catalog instrument row's eleven tokens.
 LaunchTokens instrumentTokens(const LaunchContext& c, const InstrumentRow& row);
 // Why the background program is not started, or empty: a value of its command line would
 // not reach it as one argument (a double quote in it, a backslash at its end, a control
@@ -48,7 +52,10 @@ std::string joinTokens(const LaunchTokens& tokens);
 // quote inside is one) and may hold commas; a comma at the very end adds an empty last
 // parameter; an empty text gives none.
 std::vector<std::string> splitParameters(const std::string& text);
-// The quoted path and one blank, then each parameter quoted and followed by one blank.
+// The path and the parameters; their text is the quoted path and one blank, then each
+// parameter quoted and followed by one blank.
+ArgumentList applicationArguments(const std::string& path,
+                                  const std::vector<std::string>& parameters);
 std::string applicationCommandLine(const std::string& path,
                                    const std::vector<std::string>& parameters);
 

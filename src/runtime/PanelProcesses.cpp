@@ -7,9 +7,9 @@
 
 namespace vantrel {
 
-void launchProcess(Platform& platform, const std::string& commandLine,
+void launchProcess(Platform& platform, const ArgumentList& arguments,
                    std::vector<ProcessHandle>& processList) {
-  const ProcessHandle handle = platform.createProcess(commandLine);
+  const ProcessHandle handle = platform.createProcess(arguments);
   if (handle != 0) processList.push_back(handle);
 }
 

@@ -8,9 +8,9 @@
 
 namespace vantrel {
 
-// Starts a command line; a started process's handle goes into processList. A program that
+// Starts a program; a started process's handle goes into processList. A program that
 // cannot be started is skipped silently.
-void launchProcess(Platform& platform, const std::string& commandLine,
+void launchProcess(Platform& platform, const ArgumentList& arguments,
                    std::vector<ProcessHandle>& processList);
 
 // Ends every process of processList, then lets go of their handles, and empties the list.

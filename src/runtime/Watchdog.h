@@ -33,9 +33,9 @@ class Watchdog {
 
   struct Slot {
     Kind kind = Kind::Instrument;
-    std::string caption;      // what a user calls it
-    std::string commandLine;  // started again as it is
-    std::size_t index = 0;    // its place in the process list
+    std::string caption;                    // what a user calls it
+    ArgumentList arguments{std::string()};  // started again as they are
+    std::size_t index = 0;                  // its place in the process list
     bool watched = true;
     State state = State::Running;
     std::vector<std::int64_t> crashes;  // when, within the window
@@ -57,7 +57,7 @@ class Watchdog {
   bool empty() const { return slots_.empty(); }
   // A program the start launched: processList[index] is its handle, or it could not be
   // started (handle 0, NotStarted; it counts as expected). watched: restarted on a crash.
-  void add(Kind kind, std::string caption, std::string commandLine, std::size_t index, bool started,
+  void add(Kind kind, std::string caption, ArgumentList arguments, std::size_t index, bool started,
            bool watched);
   // A program the start meant to run but refused; counted as expected only.
   void addRefused(Kind kind, std::string caption);
@@ -74,6 +74,13 @@ class Watchdog {
   int delayFor(int n) const;
 
  private:
+  // Counts a crash at now; false once the program crashed too often to try again.
+  bool countCrash(Slot& slot, std::int64_t now, Report& report) const;
+  // A running slot's program, looked at: one that crashed is ended and let go of (handle
+  // 0), and its restart scheduled.
+  void lookAt(Slot& slot, ProcessHandle& handle, Platform& platform, std::int64_t now,
+              Report& report) const;
+
   WatchPolicy policy_;
   std::vector<Slot> slots_;
 };

@@ -233,26 +233,36 @@ std::string flagText(FlagStyle flags, bool value) {
 
 }  // namespace
 
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "0x" and up to 32 bits of hexadecimal digits after it; nullopt for anything else.
+std::optional<std::uint32_t> profileHex(const std::string& s) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 2; i < s.size(); ++i) {
+    const int d = hexValue(s[i]);
+    if (d < 0) return std::nullopt;
+    // More than 32 bits is no integer here, as a decimal value past the range is not.
+    if (v > 0x0FFFFFFFu) return std::nullopt;
+    v = v * 16u + static_cast<unsigned>(d);
+  }
+  return v;
+}
+
+}  // namespace
+
 bool parseProfileInteger(const std::string& text, std::int32_t& value) {
   const std::string s = unquote(trimBlanks(text));
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 2; i < s.size(); ++i) {
-      const char c = s[i];
-      unsigned d;
-      if (c >= '0' && c <= '9')
-        d = static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f')
-        d = static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F')
-        d = static_cast<unsigned>(c - 'A' + 10);
-      else
-        return false;
-      // More than 32 bits is no integer here, as a decimal value past the range is not.
-      if (v > 0x0FFFFFFFu) return false;
-      v = v * 16u + d;
-    }
-    value = static_cast<std::int32_t>(v);
+    const std::optional<std::uint32_t> v = profileHex(s);
+    if (!v) return false;
+    value = static_cast<std::int32_t>(*v);
     return true;
   }
   std::size_t i = 0;

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "[S]\nK=9\n[S]\nK=2\n"},
         WriteCase{"NulEndsWrittenValue", "[S]\n", "S", "K", std::string("ab\0cd", 5),
                   "[S]\nK=ab\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(IniRead, OddValues) {
   TempDir dir;

@@ -144,8 +144,9 @@ TEST_P(TextFit, DialogsKeepTheirSizeAsTheLeast) {
   EXPECT_EQ(cutTexts(&setup), std::vector<std::string>());
 }
 
-INSTANTIATE_TEST_SUITE_P(Font, TextFit, ::testing::Values(1.0, 1.25),
-                         [](const auto& info) { return info.param == 1.0 ? "Default" : "Larger"; });
+INSTANTIATE_TEST_SUITE_P(Font, TextFit, ::testing::Values(1.0, 1.25), [](const auto& testCase) {
+  return testCase.param == 1.0 ? "Default" : "Larger";
+});
 
 }  // namespace
 }  // namespace vantrel::test

@@ -356,8 +356,8 @@ struct SendToFixture : InstrumentsFixture {
   }
   std::string read(const std::string& name) const { return readFile(folder() / name); }
   void chooseEntry(int index, ModalResult result = ModalResult::OK) {
-    ui.expectModal([=](TForm& form) {
-      auto& d = dynamic_cast<TfrmSelMonitor&>(form);
+    ui.expectModal([=](TForm& shown) {
+      auto& d = dynamic_cast<TfrmSelMonitor&>(shown);
       EXPECT_EQ(d.cbMonitor.Items, (std::vector<std::string>{"1", "2"}));
       EXPECT_EQ(d.cbMonitor.ItemIndex, 0);
       d.cbMonitor.ItemIndex = index;

@@ -119,9 +119,9 @@ TEST(MonitorMatching, StoredMonitorsAreFoundAmongThePresentOnes) {
     for (const std::string& l : lines) all += l + "\n";
     std::size_t from = 0;
     for (const std::string& part : c.told) {
-      const std::size_t at = all.find(part, from);
-      EXPECT_NE(at, std::string::npos) << "\"" << part << "\" in:\n" << all;
-      if (at != std::string::npos) from = at;
+      const std::size_t found = all.find(part, from);
+      EXPECT_NE(found, std::string::npos) << "\"" << part << "\" in:\n" << all;
+      if (found != std::string::npos) from = found;
     }
     if (std::string(c.what) == "nothing changed") {
       EXPECT_TRUE(lines.empty()) << all;

@@ -361,12 +361,12 @@ TEST(LinkFeed, AValueThatCannotBeRightForItsNameIsLeftOut) {
 
 TEST(LinkFeed, NewValuesGoOutAtOnceAtMostOncePerPeriodAndAtLeastOncePerSecond) {
   FeedPacer p(50, 1000);
-  struct Step {
+  struct Tick {
     std::int64_t at;
     bool fresh;
     bool sent;
   };
-  const Step steps[] = {
+  const Tick steps[] = {
       {0, true, true},       // the first at once
       {10, true, true},      // a second piece of the same frame: back to back
       {20, true, false},     // a third: coalesced with the next

@@ -15,7 +15,7 @@ struct Dialog : PanelsFixture {
   void popOutProgram() const { writeFile(program.path() / "Popwarden.exe", ""); }
   // Opens the dialog; work sees it filled and answers as the user would.
   void open(std::function<ModalResult(TfrmSetPort&)> work) {
-    ui.expectModal([work](TForm& form) { return work(dynamic_cast<TfrmSetPort&>(form)); });
+    ui.expectModal([work](TForm& shown) { return work(dynamic_cast<TfrmSetPort&>(shown)); });
     m.execute("aPortNumber");
   }
   std::map<std::string, std::string> written() const {

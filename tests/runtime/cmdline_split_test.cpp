@@ -54,5 +54,43 @@ TEST(SplitCommandLine, InstrumentLineGivesElevenTokens) {
                                       "224.11.5.62"}));
 }
 
+struct ListCase {
+  const char* name;
+  std::vector<ProgramArgument> arguments;
+  bool trailingBlank;
+  std::string text;  // what a Windows program is started with
+};
+
+// Handed on as a list, the arguments are exactly what a Windows program splits the text
+// into, also where a value would not come through the text as written.
+TEST(ArgumentList, GivesWhatTheWindowsTextGives) {
+  const ListCase cases[] = {
+      {"quoted and bare",
+       {{"/opt/x.exe"}, {"5021", true}, {"My Panel"}},
+       false,
+       "\"/opt/x.exe\" 5021 \"My Panel\""},
+      {"trailing blank and an empty value",
+       {{"C:\\A B\\x.exe"}, {""}},
+       true,
+       "\"C:\\A B\\x.exe\" \"\" "},
+      {"program path keeps a trailing backslash",
+       {{"C:\\dir\\"}, {"a"}},
+       false,
+       "\"C:\\dir\\\" \"a\""},
+      {"value with an inner quote", {{"p"}, {"a\"b c"}}, false, "\"p\" \"a\"b c\""},
+      {"value ending in a backslash", {{"p"}, {"a\\"}, {"b"}}, false, "\"p\" \"a\\\" \"b\""},
+      {"bare value with a blank", {{"p"}, {"1 2", true}}, false, "\"p\" 1 2"},
+      {"nothing", {}, false, ""},
+  };
+  for (const ListCase& c : cases) {
+    const ArgumentList list(c.arguments, c.trailingBlank);
+    EXPECT_EQ(list.text(), c.text) << c.name;
+    EXPECT_EQ(list.arguments(), splitCommandLine(c.text)) << c.name;
+  }
+  const ArgumentList asWritten("\"p\" a\"b c\"");
+  EXPECT_EQ(asWritten.text(), "\"p\" a\"b c\"");
+  EXPECT_EQ(asWritten.arguments(), (std::vector<std::string>{"p", "ab c"}));
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"InflatesBeyondStoredSize", bomb(), kDataError},
         HostileCase{"NotAZlibStream", flippedStream(), kDataError},
         HostileCase{"RandomBytes", randomBytes(), ""}),
-    [](const auto& info) { return info.param.what; });
+    [](const auto& testCase) { return testCase.param.what; });
 
 }  // namespace
 }  // namespace vantrel::test

@@ -191,7 +191,7 @@ std::vector<RefusedCase> refusedCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ImportRefused, ::testing::ValuesIn(refusedCases()),
-                         [](const auto& info) { return info.param.what; });
+                         [](const auto& testCase) { return testCase.param.what; });
 
 // A panel with application rows starts programs of the archive's choosing: the user sees
 // them with their parameters and decides; No keeps nothing.

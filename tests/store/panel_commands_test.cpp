@@ -70,8 +70,8 @@ struct PanelsFixture : MainFixture {
   // Answers the Panels available dialog by choosing a line (or none), noting the lines.
   void answerLoad(std::optional<std::string> pick, ModalResult result,
                   std::vector<std::string>* listed = nullptr) {
-    ui.expectModal([=](TForm& form) {
-      auto& d = dynamic_cast<TfrmSelPanel&>(form);
+    ui.expectModal([=](TForm& shown) {
+      auto& d = dynamic_cast<TfrmSelPanel&>(shown);
       if (listed) *listed = d.lvPanels.Items;
       if (pick) {
         const auto it = std::find(d.lvPanels.Items.begin(), d.lvPanels.Items.end(), *pick);
@@ -86,8 +86,8 @@ struct PanelsFixture : MainFixture {
     });
   }
   void answerNew(std::optional<std::string> name) {
-    ui.expectModal([=](TForm& form) {
-      auto& d = dynamic_cast<TfrmPanel&>(form);
+    ui.expectModal([=](TForm& shown) {
+      auto& d = dynamic_cast<TfrmPanel&>(shown);
       EXPECT_EQ(d.edPanelName.Text, "[New Panel]");
       if (!name) return ModalResult::Cancel;
       d.edPanelName.Text = *name;
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {},
                  false}),
-    [](const auto& info) { return info.param.what; });
+    [](const auto& testCase) { return testCase.param.what; });
 
 TEST(LoadPanel, EmptyLineMakesTheListDamaged) {
   PanelsFixture f;

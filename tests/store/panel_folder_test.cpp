@@ -114,9 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             true,
             false}),
-    [](const auto& info) {
+    [](const auto& testCase) {
       std::string n;
-      for (char ch : info.param.what) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      for (char ch : testCase.param.what)
+        n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return n;
     });
 

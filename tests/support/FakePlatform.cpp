@@ -31,7 +31,8 @@ void FakePlatform::sleepMs(int ms) {
   log.push_back("sleep " + std::to_string(ms));
 }
 
-ProcessHandle FakePlatform::createProcess(const std::string& commandLine) {
+ProcessHandle FakePlatform::createProcess(const ArgumentList& arguments) {
+  const std::string commandLine = arguments.text();
   if (!canStart(commandLine)) {
     log.push_back("failed " + commandLine);
     return 0;

@@ -62,7 +62,7 @@ class FakePlatform : public Platform {
   std::string executablePath() override { return exePath; }
   void sleepMs(int ms) override;
   std::int64_t nowMs() override { return clock; }
-  ProcessHandle createProcess(const std::string& commandLine) override;
+  ProcessHandle createProcess(const ArgumentList& arguments) override;
   bool terminateProcess(ProcessHandle handle, std::uint32_t exitCode) override;
   ProcessExit processExit(ProcessHandle handle) override;
   // Ends a running process by itself: a crash or an exit with code. Logs "crash <handle>"

@@ -16,6 +16,7 @@
 
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "platform/posix/OwnedFd.h"
 
 namespace vantrel {
 
@@ -149,6 +150,46 @@ bool nextEntry(int fd, const std::vector<std::string>& skipped, std::string& nam
   return found;
 }
 
+// One folder on the way down a tree being removed.
+struct Level {
+  std::string name;  // this folder's name in its parent
+  FolderId id;       // this folder's identity
+  std::vector<std::string> skipped;
+};
+
+// One step in the folder fd: removes a file, or goes down into a folder. False when the
+// folder holds nothing more that can go.
+bool stepDown(OwnedFd& fd, std::vector<Level>& path) {
+  std::string name;
+  bool isFolder = false;
+  if (!nextEntry(fd.get(), path.back().skipped, name, isFolder)) return false;
+  if (!isFolder) {
+    if (::unlinkat(fd.get(), name.c_str(), 0) != 0) path.back().skipped.push_back(name);
+    return true;
+  }
+  OwnedFd sub(::openat(fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  if (!sub.valid() || ::fstat(sub.get(), &st) != 0) {
+    path.back().skipped.push_back(name);
+    return true;
+  }
+  fd = std::move(sub);
+  path.push_back({name, {st.st_dev, st.st_ino}, {}});
+  return true;
+}
+
+// Up through "..", and the folder left removed there. False when the way up does not lead
+// to the folder the way down came from.
+bool stepUp(OwnedFd& fd, std::vector<Level>& path) {
+  fd = OwnedFd(::openat(fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const Level done = std::move(path.back());
+  path.pop_back();
+  if (!fd.valid() || !sameFolder(fd.get(), path.back().id)) return false;
+  if (::unlinkat(fd.get(), done.name.c_str(), AT_REMOVEDIR) != 0)
+    path.back().skipped.push_back(done.name);
+  return true;
+}
+
 }  // namespace
 
 void removeFolderTree(const std::string& folder) {
@@ -164,54 +205,18 @@ void removeFolderTree(const std::string& folder) {
   // up goes through "..", checked against the identity kept, so a folder moved away
   // meanwhile stops the removal instead of leading it elsewhere. Entries that cannot be
   // removed are passed over, level by level.
-  struct Level {
-    std::string name;  // this folder's name in its parent
-    FolderId id;       // this folder's identity
-    std::vector<std::string> skipped;
-  };
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
+  OwnedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return;
   std::vector<Level> path;
   path.push_back({"", {top.st_dev, top.st_ino}, {}});
-  if (!sameFolder(fd, path.back().id)) {
-    ::close(fd);
-    return;
-  }
+  if (!sameFolder(fd.get(), path.back().id)) return;
   for (;;) {
-    std::string name;
-    bool isFolder = false;
-    if (nextEntry(fd, path.back().skipped, name, isFolder)) {
-      if (!isFolder) {
-        if (::unlinkat(fd, name.c_str(), 0) != 0) path.back().skipped.push_back(name);
-        continue;
-      }
-      const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      struct stat st;
-      if (sub < 0 || ::fstat(sub, &st) != 0) {
-        if (sub >= 0) ::close(sub);
-        path.back().skipped.push_back(name);
-        continue;
-      }
-      ::close(fd);
-      fd = sub;
-      path.push_back({name, {st.st_dev, st.st_ino}, {}});
-      continue;
-    }
+    if (stepDown(fd, path)) continue;
     // This folder holds nothing more that can go: up, and remove it there.
     if (path.size() == 1) break;
-    const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::close(fd);
-    fd = parent;
-    const Level done = std::move(path.back());
-    path.pop_back();
-    if (fd < 0 || !sameFolder(fd, path.back().id)) {
-      if (fd >= 0) ::close(fd);
-      return;
-    }
-    if (::unlinkat(fd, done.name.c_str(), AT_REMOVEDIR) != 0)
-      path.back().skipped.push_back(done.name);
+    if (!stepUp(fd, path)) return;
   }
-  ::close(fd);
+  fd.reset();
   ::rmdir(folder.c_str());
 }
 

@@ -4,8 +4,6 @@
 // since services such as the screen saver forget what a caller asked for once its
 // connection closes. Every call waits a bounded time; a bus that is gone or silent makes
 // calls fail, never hang, and never ends the program.
-#include <unistd.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,41 +11,13 @@
 #include <variant>
 #include <vector>
 
+#include "platform/posix/OwnedFd.h"
+
 struct DBusConnection;
 
 namespace vantrel {
 
 using BusArgument = std::variant<std::string, std::uint32_t>;
-
-// A file descriptor that closes with its owner.
-class OwnedFd {
- public:
-  OwnedFd() = default;
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() { closeFd(); }
-  OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
-  OwnedFd& operator=(OwnedFd&& other) noexcept {
-    if (this != &other) {
-      closeFd();
-      fd_ = other.release();
-    }
-    return *this;
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  bool valid() const { return fd_ >= 0; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  void closeFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd_ = -1;
-};
 
 struct BusReply {
   bool answered = false;                     // a return or an error came back in time

@@ -146,7 +146,8 @@ std::int64_t Win32Platform::nowMs() {
       .count();
 }
 
-ProcessHandle Win32Platform::createProcess(const std::string& commandLine) {
+ProcessHandle Win32Platform::createProcess(const ArgumentList& arguments) {
+  const std::string commandLine = arguments.text();
   if (commandLine.find_first_not_of(" \t") == std::string::npos) return 0;
   // CreateProcessW may write into the command line, so it gets a copy of its own.
   std::wstring line = widen(commandLine);

@@ -32,7 +32,7 @@ class Win32Platform : public Platform {
   void sleepMs(int milliseconds) override;
   std::int64_t nowMs() override;
 
-  ProcessHandle createProcess(const std::string& commandLine) override;
+  ProcessHandle createProcess(const ArgumentList& arguments) override;
   bool terminateProcess(ProcessHandle handle, std::uint32_t exitCode) override;
   void closeProcess(ProcessHandle handle) override;
   ProcessExit processExit(ProcessHandle handle) override;

@@ -1,0 +1,258 @@
+#include "platform/posix/Spawn.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/posix/OwnedFd.h"
+
+extern char** environ;
+
+namespace vantrel::posix {
+
+namespace {
+
+// Every helper command (window manager) is given this long, then killed.
+constexpr int HelperTimeoutMs = 2000;
+
+#ifndef P_PIDFD
+#define P_PIDFD 3
+#endif
+// pidfd_send_signal's flag for the whole process group of the pidfd's process.
+constexpr unsigned PidfdSignalProcessGroup = 4;
+
+}  // namespace
+
+std::optional<std::string> nonEmptyEnv(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0') return std::nullopt;
+  return std::string(v);
+}
+
+int msUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+}
+
+int pidfdOpen(pid_t pid) {
+#ifdef SYS_pidfd_open
+  const long fd = syscall(SYS_pidfd_open, pid, 0);
+  return fd < 0 ? -1 : static_cast<int>(fd);
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// waitid on the child: through its pidfd where it has one, so a number that a stray
+// reaper elsewhere in the process took, and that went to another child since, is never
+// taken for ours.
+bool waitChild(pid_t pid, int pidfd, siginfo_t& info, int options) {
+  info = siginfo_t{};
+  if (pidfd >= 0)
+    return waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info, options) == 0;
+  return waitid(P_PID, static_cast<id_t>(pid), &info, options) == 0;
+}
+
+// 1: ended and not yet reaped; 0: still running; -1: not (or no longer) our child.
+int endedState(pid_t pid, int pidfd) {
+  siginfo_t info;
+  if (!waitChild(pid, pidfd, info, WEXITED | WNOHANG | WNOWAIT)) return -1;
+  return info.si_pid == pid ? 1 : 0;
+}
+
+// Signals the child itself. Without a pidfd the bare number is used only while the child
+// is known to be unreaped, so the signal cannot reach a stranger that reused the number.
+bool signalChild(int pid, int pidfd, int sig) {
+#ifdef SYS_pidfd_send_signal
+  if (pidfd >= 0) return syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) == 0;
+#else
+  (void)pidfd;
+#endif
+  if (endedState(pid, -1) < 0) return false;
+  return kill(pid, sig) == 0;
+}
+
+// Kills what is left of the child's process group (its own helpers). The kernel signals
+// the group through the leader's pidfd where it can; else the group's number, which is
+// the leader's, is used only while the pidfd shows the leader unreaped: only the unreaped
+// child keeps that number from being given out again, a pidfd does not.
+void killGroup(int pid, int pidfd) {
+#ifdef SYS_pidfd_send_signal
+  if (pidfd >= 0) {
+    if (syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, PidfdSignalProcessGroup) == 0)
+      return;
+    if (errno == ESRCH) return;  // nobody left in the group
+  }
+#endif
+  if (endedState(pid, pidfd) >= 0) kill(-pid, SIGKILL);
+}
+
+// True once the child is reaped here, or was found reaped elsewhere.
+bool tryReap(int pid, int pidfd) {
+  siginfo_t info;
+  if (waitChild(pid, pidfd, info, WEXITED | WNOHANG)) return info.si_pid == pid;
+  return errno == ECHILD;
+}
+
+void waitForExit(int pid, int pidfd, int ms) {
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    poll(&p, 1, ms);
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (endedState(pid, -1) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The full path of a program found on PATH; empty when there is none.
+std::string findProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return isExecutableFile(name) ? name : std::string();
+  const char* env = std::getenv("PATH");
+  const std::string path = env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find(':', start);
+    const std::string dir =
+        path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    if (isExecutableFile(candidate)) return candidate;
+    if (end == std::string::npos) return std::string();
+    start = end + 1;
+  }
+}
+
+// Starts a child in a process group of its own with default signal handling, an empty
+// signal mask, the manager's environment and working folder, and descriptors 0 to 2 only.
+// Returns its pid, or -1; a program that cannot be executed is reported here, not by a
+// child that exits at once.
+pid_t spawnChild(const std::string& path, const std::vector<std::string>& args, const SpawnIo& io) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (io.stdinFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, io.stdinFd, 0);
+  else if (io.quiet)
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (io.stdoutFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, io.stdoutFd, 1);
+  else if (io.quiet)
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (io.quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // Our own descriptors are close-on-exec; this also covers those a library opened without.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attr, 0);
+  sigset_t mask;
+  sigemptyset(&mask);
+  posix_spawnattr_setsigmask(&attr, &mask);
+  // Dispositions the manager ignores would otherwise survive the exec.
+  sigset_t defaults;
+  sigfillset(&defaults);
+  sigdelset(&defaults, SIGKILL);
+  sigdelset(&defaults, SIGSTOP);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  const bool searchPath = path.find('/') == std::string::npos;
+  const int rc = searchPath
+                     ? posix_spawnp(&pid, path.c_str(), &actions, &attr, argv.data(), environ)
+                     : posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+
+  // A C library that reports a failed exec only through the child's exit status 127.
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+      info.si_pid == pid && info.si_code == CLD_EXITED && info.si_status == 127) {
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return pid;
+}
+
+// Runs a helper command with a bounded time; its output when it ended with status 0.
+namespace {
+
+// What a helper writes to out until it closes its end or the deadline passes.
+std::string readUntil(int out, std::chrono::steady_clock::time_point deadline) {
+  std::string text;
+  for (;;) {
+    pollfd p{out, POLLIN, 0};
+    const int ms = msUntil(deadline);
+    if (ms == 0 || poll(&p, 1, ms) <= 0) break;
+    char buf[4096];
+    const ssize_t n = read(out, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> runHelper(const std::vector<std::string>& args) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  OwnedFd readEnd(ends[0]);
+  pid_t pid = -1;
+  {
+    const OwnedFd writeEnd(ends[1]);  // closed here so the read below sees the end
+    SpawnIo io;
+    io.stdoutFd = writeEnd.get();
+    io.quiet = true;
+    pid = spawnChild(args[0], args, io);
+  }
+  if (pid < 0) return std::nullopt;
+  const OwnedFd pidfd(pidfdOpen(pid));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(HelperTimeoutMs);
+  const std::string text = readUntil(readEnd.get(), deadline);
+  readEnd.reset();
+
+  const int fd = pidfd.get();
+  if (endedState(pid, fd) == 0) waitForExit(pid, fd, msUntil(deadline));
+  bool timedOut = false;
+  if (endedState(pid, fd) == 0) {
+    timedOut = true;
+    signalChild(pid, fd, SIGKILL);
+  }
+  killGroup(pid, fd);
+  siginfo_t info;
+  bool reaped = waitChild(pid, fd, info, WEXITED);
+  while (!reaped && errno == EINTR) reaped = waitChild(pid, fd, info, WEXITED);
+  if (timedOut || !reaped || info.si_pid != pid || info.si_code != CLD_EXITED ||
+      info.si_status != 0)
+    return std::nullopt;
+  return text;
+}
+
+}  // namespace vantrel::posix
