@@ -123,6 +123,7 @@ void TfrmMain::runCommand(const std::function<void()>& handler) {
     throw;
   }
   if (--CommandDepth == 0) Listener.resume();
+  PublishRemoteState();
 }
 
 std::string TfrmMain::SettingsPath() const {
