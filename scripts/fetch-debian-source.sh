@@ -71,7 +71,9 @@ done
   cat "$work/source.log" >&2
   fail "the source package $source_package cannot be had from Debian's archive"
 }
-dsc="$(ls "$work"/src/*.dsc | head -1)"
+dscs=("$work"/src/*.dsc)
+dsc="${dscs[0]}"
+[ -f "$dsc" ] || fail "apt fetched no description of $source_package"
 (cd "$work/src" && dpkg-source -q -x "$dsc" unpacked) >"$work/unpack.log" 2>&1 || {
   cat "$work/unpack.log" >&2
   fail "the source package $source_package cannot be unpacked"
