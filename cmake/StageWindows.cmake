@@ -1,9 +1,12 @@
 # Lays out what the installer carries, as the program folder looks after installing:
 # Vantrel.exe, the command-line programs, Scrimlay.exe, Popwarden.exe and the catalog
 # (Instruments_<set>/ with each instrument's .exe, .ini and picture), stripped of their
-# debugging information. Also writes the uninstaller's list of exactly these files, so
-# that uninstalling removes nothing else from the folder a user chose.
-#   cmake -DBIN=<build>/bin -DSTAGE=<folder> -DSTRIP=<strip program> -P StageWindows.cmake
+# debugging information. With a shared Qt, also the files RUNTIME lists (Qt's libraries
+# and plug-ins, written by cmake/WindowsQtRuntime.cmake). Also writes the uninstaller's
+# list of exactly these files, so that uninstalling removes nothing else from the folder a
+# user chose.
+#   cmake -DBIN=<build>/bin -DSTAGE=<folder> -DSTRIP=<strip program> [-DRUNTIME=<list>]
+#         -P StageWindows.cmake
 foreach(v BIN STAGE STRIP)
   if(NOT ${v})
     message(FATAL_ERROR "StageWindows: ${v} is not given")
@@ -38,13 +41,35 @@ endforeach()
 if(NOT folders)
   message(FATAL_ERROR "StageWindows: no instrument set in ${BIN}")
 endif()
+if(RUNTIME)
+  file(STRINGS ${RUNTIME} runtime)
+  foreach(f ${runtime})
+    if(NOT EXISTS ${BIN}/${f})
+      message(FATAL_ERROR "StageWindows: ${BIN}/${f} is missing")
+    endif()
+    list(APPEND staged ${f})
+    # The plug-ins' folders go after their files when uninstalling.
+    get_filename_component(dir ${f} DIRECTORY)
+    list(FIND folders "${dir}" known)
+    if(dir AND known EQUAL -1)
+      list(APPEND folders ${dir})
+    endif()
+  endforeach()
+endif()
 
 set(uninstall "")
 foreach(f ${staged})
   get_filename_component(dir ${f} DIRECTORY)
   file(COPY "${BIN}/${f}" DESTINATION "${STAGE}/files/${dir}")
+  # A library keeps the symbols others link against.
+  set(how "")
   if(f MATCHES "\\.exe$")
-    execute_process(COMMAND ${STRIP} --strip-all ${STAGE}/files/${f} RESULT_VARIABLE rc)
+    set(how --strip-all)
+  elseif(f MATCHES "\\.dll$")
+    set(how --strip-unneeded)
+  endif()
+  if(how)
+    execute_process(COMMAND ${STRIP} ${how} ${STAGE}/files/${f} RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "StageWindows: cannot strip ${f}")
     endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the static Qt for 64-bit Windows that the Windows build of the Qt program links,
-# and prints the folder to give CMake as its prefix (the last line of standard output).
+# Makes the Qt for 64-bit Windows that the Windows build of the Qt programs links, as shared
+# libraries (one copy of Qt beside all the programs that use it), and prints the folder to
+# give CMake as its prefix (the last line of standard output).
 #
 # Qt is Debian's qtbase source (the version of the installed qt6-base-dev, whose moc, rcc
 # and uic are the host tools), cross-built with Debian's mingw-w64 compilers with the
@@ -42,9 +43,12 @@ version="${version%%-*}"
 
 toolchain="$here/cmake/qt-mingw-w64-x86_64.cmake"
 options=(
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
   -DFEATURE_sql=OFF -DFEATURE_opengl=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF
   -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_tabletevent=OFF
+  # A shared build turns dynamic GL on by default, which the platform plug-in cannot
+  # build with OpenGL off.
+  -DFEATURE_dynamicgl=OFF
 )
 toolchain_lines() { grep -v '^[[:space:]]*#' "$1" | sed '/^[[:space:]]*$/d'; }
 key="$( { echo "$host_version"; printf '%s\n' "${options[@]}"; toolchain_lines "$toolchain"; } |
@@ -55,7 +59,7 @@ prefix="$cache/install"
 
 complete() {
   [ -f "$cache/complete" ] && [ -f "$prefix/lib/cmake/Qt6/Qt6Config.cmake" ] &&
-    [ -f "$prefix/lib/libQt6Widgets.a" ] && [ -f "$prefix/plugins/platforms/libqwindows.a" ]
+    [ -f "$prefix/bin/Qt6Widgets.dll" ] && [ -f "$prefix/plugins/platforms/qwindows.dll" ]
 }
 
 if complete; then
@@ -66,7 +70,7 @@ fi
 
 # The finished build beside the checkout counts only when it was made the same way.
 shared_matches() {
-  local archive="$shared/qt-$version-mingw-static.tgz" notes="$shared/BUILD.txt" o
+  local archive="$shared/qt-$version-mingw-shared.tgz" notes="$shared/BUILD.txt" o
   [ -f "$archive" ] && [ -f "$notes" ] && [ -f "$shared/mingw-toolchain.cmake" ] || return 1
   grep -q "qt6-base $host_version" "$notes" || return 1
   for o in "${options[@]}"; do grep -q -- "$o" "$notes" || return 1; done
@@ -78,10 +82,10 @@ work="$(mktemp -d "$cache_root/.qt-$version-$key.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 if [ "$from_source" = 0 ] && shared_matches; then
-  say "unpacking the finished build $shared/qt-$version-mingw-static.tgz"
-  tar -xzf "$shared/qt-$version-mingw-static.tgz" -C "$work"
-  [ -f "$work/install/lib/libQt6Widgets.a" ] || fail "the archive holds no install/ folder"
-  how="unpacked from $shared/qt-$version-mingw-static.tgz"
+  say "unpacking the finished build $shared/qt-$version-mingw-shared.tgz"
+  tar -xzf "$shared/qt-$version-mingw-shared.tgz" -C "$work"
+  [ -f "$work/install/bin/Qt6Widgets.dll" ] || fail "the archive holds no install/ folder"
+  how="unpacked from $shared/qt-$version-mingw-shared.tgz"
 else
   "$here/scripts/setup.sh" dpkg-dev ninja-build perl xz-utils
   started=$(date +%s)

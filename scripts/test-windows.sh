@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds Vantrel for 64-bit Windows into build-windows/: the core, the Windows
 # platform, the test programs, the command-line programs, Vantrel.exe, the sample
-# instruments, Scrimlay.exe, Popwarden.exe and the installer, against a static Qt for
+# instruments, Scrimlay.exe, Popwarden.exe and the installer, against a shared Qt for
 # Windows (scripts/build-qt-windows.sh). Then, under Wine:
 #   - every Windows test program; the files a fixed set of store operations writes on
 #     Linux and on Windows are compared byte for byte;
 #   - the whole program on a virtual X display (Xvfb): silent install, the command-line
 #     programs, `Vantrel.exe start` on the demo panels, a panel switch by datagram,
-#     PNL:Kill, silent uninstall. Screenshots are kept in build-windows/screenshots/.
+#     PNL:Kill, a panel named outside the ANSI code page across a restart, silent
+#     uninstall. Screenshots are kept in build-windows/screenshots/.
 #
 # Wine runs with a prefix of its own in build-windows/, inside a private network
 # namespace that holds only loopback with a multicast route, so the socket tests never
@@ -42,7 +43,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # ends it with the reason.
 program_test() {
   set -euo pipefail
-  local setup shots winuser users roaming instdir instwin data n
+  local setup shots winuser users roaming instdir instwin data n setup_mb
+  local run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+  # Names outside ASCII pass between this script and Wine as UTF-8.
+  export LC_ALL=C.UTF-8
   setup="$(ls "$build"/Vantrel-*-setup.exe 2>/dev/null | head -1)"
   [ -n "$setup" ] || fail "no installer was built"
   shots="$build/screenshots"
@@ -82,7 +86,7 @@ program_test() {
   grep -q "PNL:" <<<"$out" || fail "vantrel-send.exe --help printed no examples: $out"
 
   echo "program: silent install of $(basename "$setup")"
-  timeout 300 "$wine" "$setup" /S >"$logs/install.log" 2>&1 || fail "the installer failed (status $?)"
+  timeout 300 "$wine" "$setup" /S /LOGIN >"$logs/install.log" 2>&1 || fail "the installer failed (status $?)"
   for f in Vantrel.exe vantrel-panel.exe vantrel-send.exe Scrimlay.exe Popwarden.exe Uninstall.exe \
     Instruments_Brantic/P@Airspeed.exe Instruments_Brantic/P@Airspeed.ini Instruments_Brantic/Airspeed.png \
     Instruments_Halvery/M@Clock.exe; do
@@ -95,11 +99,18 @@ program_test() {
     /v UninstallString >"$logs/reg.log" 2>&1 || fail "no uninstall entry"
   timeout 60 "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel' \
     /v EstimatedSize >>"$logs/reg.log" 2>&1 || fail "the uninstall entry shows no size"
+  # /LOGIN chose the start at login: the user's Run key starts the installed program.
+  timeout 60 "$wine" reg query "$run_key" /v Vantrel >"$logs/run-key.log" 2>&1 || fail "no Run key value after /LOGIN"
+  grep -qF "\"$instwin\\Vantrel.exe\"" "$logs/run-key.log" || fail "the Run key value: $(cat "$logs/run-key.log")"
   if [ -f "$build/bin/Vantrel Manual.pdf" ]; then
     [ -f "$instdir/Vantrel Manual.pdf" ] || fail "the installer left out the user manual"
   fi
   installed_mb=$(du -sm "$instdir" | cut -f1)
-  echo "program: installed $installed_mb MB, installer $(du -m "$setup" | cut -f1) MB"
+  setup_mb=$(du -m "$setup" | cut -f1)
+  echo "program: installed $installed_mb MB, installer $setup_mb MB"
+  # One Qt for all the programs keeps both small.
+  [ "$installed_mb" -le 100 ] || fail "the installed program takes $installed_mb MB, more than 100 MB"
+  [ "$setup_mb" -le 60 ] || fail "the installer takes $setup_mb MB, more than 60 MB"
 
   echo "program: the installed command-line programs"
   out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe list 2>&1)" || fail "vantrel-panel.exe list: $out"
@@ -140,6 +151,8 @@ program_test() {
   wait_for 60 "Vantrel to end on PNL:Kill" gone "$vantrel_pid"
   wait_for 30 "the instruments to end" no_programs_in "$instwin"
 
+  named_panel_test
+
   echo "program: silent uninstall"
   timeout 120 "$wine" "$instwin\\Uninstall.exe" /S >"$logs/uninstall.log" 2>&1 || fail "the uninstaller failed"
   # The uninstaller runs as a copy of itself from the temporary folder and returns at once.
@@ -149,8 +162,54 @@ program_test() {
   if timeout 60 "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel' >/dev/null 2>&1; then
     fail "the uninstaller left its uninstall entry"
   fi
+  if timeout 60 "$wine" reg query "$run_key" /v Vantrel >/dev/null 2>&1; then
+    fail "the uninstaller left the start at login"
+  fi
   [ -f "$data/vantrel.ini" ] && [ -f "$data/Panel_B737/B737.cfg" ] || fail "the uninstaller touched the data folder"
   echo "program: PASSED"
+}
+
+# A panel whose name the ANSI code page cannot hold, made with vantrel-panel.exe and run
+# with a sample instrument; the program is ended and started again without a panel name,
+# away from its folder (as the Run key starts it): the last panel used must come up
+# running, its instrument named after it. Look-alike slashes stay part of a name.
+named_panel_test() {
+  local panel="Café Ωmega" folder acp out pid name
+  echo "program: the panel \"$panel\""
+  acp="$(timeout 60 "$wine" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2>&1 |
+    tr -d '\r' | awk '$1 == "ACP" { print $3 }')"
+  case "$acp" in "" | 65001) fail "the ANSI code page is \"$acp\", which holds any name" ;; esac
+  folder="$data/Panel_$panel"
+  out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe new "$panel" 2>&1)" ||
+    fail "vantrel-panel.exe new \"$panel\": $out"
+  out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe add "$panel" Brantic P@Airspeed 2>&1)" ||
+    fail "vantrel-panel.exe add \"$panel\": $out"
+  [ -f "$folder/$panel.cfg" ] || fail "no list file in \"$folder\": $(ls "$data")"
+
+  (cd "$instdir" && exec timeout 600 "$wine" "$instwin\\Vantrel.exe" "$panel") >"$logs/vantrel-named.log" 2>&1 &
+  pid=$!
+  wait_for 120 "the instrument of \"$panel\"" window_named "Airspeed 1 - $panel"
+  wait_for 60 "the background of \"$panel\"" window_named "Background - $panel"
+  screenshot "$shots/running-named.png"
+  send PNL:Kill
+  wait_for 60 "Vantrel to end on PNL:Kill" gone "$pid"
+  wait_for 30 "the instruments to end" no_programs_in "$instwin"
+
+  (cd / && exec timeout 600 "$wine" "$instwin\\Vantrel.exe" start) >"$logs/vantrel-named-again.log" 2>&1 &
+  pid=$!
+  wait_for 120 "\"$panel\" to run again as the last panel used" window_named "Airspeed 1 - $panel"
+  send PNL:Kill
+  wait_for 60 "Vantrel to end on PNL:Kill" gone "$pid"
+  wait_for 30 "the instruments to end" no_programs_in "$instwin"
+
+  for name in "a／b" "a＼b"; do
+    out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe new "$name" 2>&1)" ||
+      fail "vantrel-panel.exe new \"$name\": $out"
+    [ -f "$data/Panel_$name/$name.cfg" ] && [ ! -e "$data/Panel_a" ] ||
+      fail "the look-alike slash in \"$name\" became a separator: $(ls "$data")"
+    out="$(cd "$instdir" && timeout 60 "$wine" vantrel-panel.exe delete "$name" 2>&1)" ||
+      fail "vantrel-panel.exe delete \"$name\": $out"
+  done
 }
 
 # fresh_wine_server: ends the prefix's Wine server and starts one that stays up between the
@@ -417,7 +476,7 @@ packages=(
 # (the build's default VANTREL_HTTPLIB_DIR).
 "$here/scripts/fetch-debian-source.sh" "$build/third_party/cpp-httplib" cpp-httplib httplib.h
 
-# The static Qt for Windows: cached, unpacked or built (the script says which and how long).
+# The Qt for Windows: cached, unpacked or built (the script says which and how long).
 qt_started=$(date +%s)
 qt_prefix="$("$here/scripts/build-qt-windows.sh" | tail -1)"
 [ -f "$qt_prefix/lib/cmake/Qt6/Qt6Config.cmake" ] || fail "no Qt for Windows"
@@ -445,10 +504,15 @@ build_seconds=$(($(date +%s) - build_started))
 echo "test-windows: the example instrument against the installed kit"
 rm -rf "$build/kit-install" "$build/kit-example"
 cmake --install "$build" --prefix "$build/kit-install" --component instrument-kit >/dev/null
+# It draws its picture with the shared Qt of the build's program folder: the libraries
+# through the PATH, the plug-ins through a qt.conf beside it.
+bin_on_wine="Z:${build//\//\\}\\bin"
+mkdir -p "$build/kit-example/Instruments_Example"
+printf '[Paths]\nPrefix = Z:%s/bin\nPlugins = .\n' "$build" >"$build/kit-example/Instruments_Example/qt.conf"
 cmake -S "$build/kit-install/share/vantrel/examples/instrument" -B "$build/kit-example" \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_PREFIX_PATH=$build/kit-install;$qt_prefix" \
-  "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$WINEPREFIX;WINEARCH=win64;WINEDEBUG=-all;WINEDLLOVERRIDES=$WINEDLLOVERRIDES;$wine" \
+  "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$WINEPREFIX;WINEARCH=win64;WINEDEBUG=-all;WINEDLLOVERRIDES=$WINEDLLOVERRIDES;WINEPATH=$bin_on_wine;$wine" \
   >"$build/kit-example.log" 2>&1 || { cat "$build/kit-example.log" >&2; fail "the example instrument does not configure for Windows"; }
 cmake --build "$build/kit-example" -j"$jobs" >>"$build/kit-example.log" 2>&1 ||
   { tail -40 "$build/kit-example.log" >&2; fail "the example instrument does not build for Windows"; }

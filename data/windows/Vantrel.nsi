@@ -3,21 +3,23 @@
 ; VERSION, VERSION_QUAD, STAGE (the staged program folder and its uninstall list),
 ; SOURCE (the checkout, for the demo panels and the icon) and OUTFILE.
 ;
-; Silent use:  Vantrel-<version>-setup.exe /S [/D=<folder>]   and   Uninstall.exe /S
+; Silent use:  Vantrel-<version>-setup.exe /S [/LOGIN] [/D=<folder>]   and   Uninstall.exe /S
+; (/LOGIN chooses "Start Vantrel when I log in", as the Components page does.)
 ; The data folder (%APPDATA%\Quorvane\Dexalune) belongs to the user: the uninstaller
 ; never touches it, and the demo panels never overwrite a file already there.
 
 Unicode true
 Target amd64-unicode
-; Every program carries its own static Qt. zlib makes the installer in seconds of processor
-; time; LZMA would make it a fraction of the size but takes minutes.
-SetCompressor zlib
+; One Qt beside all the programs leaves about 50 MB to pack: solid LZMA makes that about
+; 11 MB in half a minute of processor time (zlib: 21 MB in a few seconds).
+SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
+!include "Sections.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel"
 !define SETTINGS_KEY "Software\Quorvane\Vantrel"
@@ -52,10 +54,6 @@ VIAddVersionKey "LegalCopyright" "Vantrel contributors"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
-
-Function .onInit
-  SetShellVarContext current
-FunctionEnd
 
 ; Started in its program folder, as the Start-menu entry starts it: the demo panels' section
 ; leaves the data folder as the working folder, where its file dialogs would open.
@@ -106,6 +104,19 @@ SectionEnd
 Section /o "Start Vantrel when I log in" SecLogin
   WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Run" "Vantrel" '"$INSTDIR\Vantrel.exe"'
 SectionEnd
+
+; After the sections, whose numbers it uses.
+Function .onInit
+  SetShellVarContext current
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/LOGIN" $1
+  ${IfNot} ${Errors}
+    SectionGetFlags ${SecLogin} $2
+    IntOp $2 $2 | ${SF_SELECTED}
+    SectionSetFlags ${SecLogin} $2
+  ${EndIf}
+FunctionEnd
 
 Section "Uninstall"
   ; Exactly the files the installer put there; a folder the user chose keeps anything else.

@@ -73,7 +73,7 @@ class MainWindowTarget : public CommandTarget {
   }
 
   void startPanel() override { m_.aStartPanelExecute(); }
-  void setSwitchFlag(bool on) override { m_.SwitchFlag = on; }
+  void setSwitchFlag(bool on) override { m_.SetSwitchFlag(on); }
   void restoreMainWindow() override { m_.ui.restoreMainWindow(); }
   // The program ends by closing the main window once the datagram has been handled, so
   // the instrument list and "LastPanelUsed" are written as at any close. Nobody is there
@@ -99,7 +99,7 @@ void TfrmMain::StartListener() {
   Listener.start(
       settings.MulticastGroup, settings.ListenPort,
       [this](const std::vector<CommandItem>& items) { HandleDatagram(items); },
-      [this] { return CommandDepth == 0 && !ListenerHeld; },
+      [this] { return Gate.open(); },
       // A Kill waits for no dialog: nobody may be there to close it. The command under
       // way sees its prompts cancelled and every later one answered on standard error;
       // the Kill follows when it has ended.
@@ -110,7 +110,7 @@ void TfrmMain::StartListener() {
   ReportListenerState();
   // The roster and the page wait for the start-up's own place: the addresses they serve on
   // are not chosen before it.
-  if (!ListenerHeld) StartRemote();
+  if (!Gate.held) StartRemote();
 }
 
 void TfrmMain::StartListenerEarly() {
@@ -125,12 +125,12 @@ void TfrmMain::StartListenerEarly() {
     // A settings file that cannot be taken leaves the defaults, as the start-up does.
   }
   try {
-    ListenerHeld = true;
+    Gate.held = true;
     StartListener();
-    ListenerStartedEarly = true;
+    Gate.startedEarly = true;
   } catch (const std::exception&) {
   }
-  if (!Listener.active()) ListenerHeld = false;
+  if (!Listener.active()) Gate.held = false;
 }
 
 void TfrmMain::StopListener() {
@@ -142,12 +142,11 @@ void TfrmMain::ReportListenerState() {
   // The program often runs with nobody at the screen: no message box, but the status line
   // and standard error say that panel switching is off, and which port is held.
   if (Listener.active() || Listener.failure().empty()) {
-    ListenerNote.clear();
-    ShowNotes();
+    ShowNote(StatusNotes::Source::Listener, "");
     return;
   }
-  ListenerNote = "Not listening on port " + std::to_string(strToInt(settings.ListenPort));
-  ShowNotes();
+  ShowNote(StatusNotes::Source::Listener,
+           "Not listening on port " + std::to_string(strToInt(settings.ListenPort)));
   std::fprintf(stderr,
                "Vantrel: %s; commands from the simulator side (panel switching, Start, Stop, "
                "Kill) are not received\n",

@@ -37,6 +37,17 @@ const char* boolText(bool value) { return value ? "true" : "false"; }
 // How often the watchdog looks at the panel's programs.
 constexpr int kWatchIntervalMs = 250;
 
+// Whether an instrument's monitor is gone with no other named for it.
+bool isStranded(const std::string& iniPath, const std::string& panel, const InstrumentRow& row,
+                const MonitorMove& moved, const std::set<std::string>& strandedFiles) {
+  if (row.isApplication() || !placementProblem(row).empty()) return false;
+  const std::string path = placementFilePath(iniPath, panel, row);
+  std::error_code ec;
+  if (std::filesystem::exists(fsPath(path), ec))
+    return strandedFiles.count(extractFileName(path)) > 0;
+  return moved.panelStranded;  // it opens on the panel's monitor
+}
+
 }  // namespace
 
 bool TfrmMain::ResolveLocalAddress() {
@@ -70,107 +81,96 @@ void TfrmMain::LaunchProcess(const std::string& commandLine) {
   launchProcess(platform, commandLine, ProcessList);
 }
 
+bool TfrmMain::ConfirmMonitors(const std::vector<MonitorInfo>& present) {
+  const std::vector<MonitorInfo> stored =
+      CurrentPanel.empty() ? std::vector<MonitorInfo>{}
+                           : readMonitorIdentities(IniFile(panelFilePath(IniPath, CurrentPanel)));
+  if (!settings.MonitorChecking) return true;
+  const char* question = nullptr;
+  std::string text;
+  if (!stored.empty()) {
+    // A panel that knows its monitors says what changed; its files follow on Yes.
+    const std::vector<std::string> changes =
+        describeMonitorChanges(stored, present, matchMonitors(stored, present));
+    if (changes.empty()) return true;
+    text = kMonitorsChangedQuestion;
+    for (const std::string& line : changes) text += "\n" + line;
+    text += "\n" + std::string(kMonitorsFollowQuestion);
+    question = text.c_str();
+  } else {
+    const MonitorMatch result = CompareMonitors();
+    question = result == MonitorMatch::CountDiffers  ? kMonitorCountQuestion
+               : result == MonitorMatch::SizeDiffers ? kMonitorSizeQuestion
+                                                     : nullptr;
+  }
+  if (question != nullptr && ui.messageBox(MsgType::Warning, question, MsgButtons::YesNo,
+                                           ModalResult::No) != ModalResult::Yes)
+    return false;
+  return !Closed;
+}
+
+void TfrmMain::TakeDesktop(DesktopChanges::StartSteps& steps) {
+  SaveInstrumentList(CurrentPanel);
+  Desktop.turnOffScreenSaver();
+  Desktop.keepAwake();
+  if (settings.DeclutterDesktop && !SwitchFlag) Desktop.declutter();
+  Desktop.minimizeWindow();
+  ProcessList.clear();
+  PanelWatch.clear();
+  ShowNote(StatusNotes::Source::Panel, "");
+  Desktop.disableCommands();
+  steps.keep();
+}
+
 void TfrmMain::aStartPanelExecute() {
   // A close that comes while a prompt of the start is open (the address choice, the
   // monitor question) ends the start: nothing is launched after the close-time steps.
   if (Closed || !ResolveLocalAddress() || Closed) return;
 
   const std::vector<MonitorInfo> present = ui.monitors();
-  const std::vector<MonitorInfo> stored =
-      CurrentPanel.empty() ? std::vector<MonitorInfo>{}
-                           : readMonitorIdentities(IniFile(panelFilePath(IniPath, CurrentPanel)));
-  if (settings.MonitorChecking && !stored.empty()) {
-    // A panel that knows its monitors says what changed; its files follow on Yes.
-    const std::vector<std::string> changes =
-        describeMonitorChanges(stored, present, matchMonitors(stored, present));
-    if (!changes.empty()) {
-      std::string text = kMonitorsChangedQuestion;
-      for (const std::string& line : changes) text += "\n" + line;
-      text += "\n" + std::string(kMonitorsFollowQuestion);
-      if (ui.messageBox(MsgType::Warning, text, MsgButtons::YesNo, ModalResult::No) !=
-          ModalResult::Yes)
-        return;
-      if (Closed) return;
-    }
-  } else if (settings.MonitorChecking) {
-    const MonitorMatch result = CompareMonitors();
-    const char* question = result == MonitorMatch::CountDiffers  ? kMonitorCountQuestion
-                           : result == MonitorMatch::SizeDiffers ? kMonitorSizeQuestion
-                                                                 : nullptr;
-    if (question != nullptr && ui.messageBox(MsgType::Warning, question, MsgButtons::YesNo,
-                                             ModalResult::No) != ModalResult::Yes)
-      return;
-    if (Closed) return;
-  }
+  if (!ConfirmMonitors(present)) return;
 
-  // The panel's files follow its monitors before anything starts: the instruments know
+  // The panel's files follow their monitors before anything starts: the instruments know
   // only a monitor's number, and the system may have renumbered them.
   const MonitorMove moved =
       CurrentPanel.empty() ? MonitorMove{} : followMonitors(IniPath, CurrentPanel, Panel, present);
+
+  {
+    // A start that fails before anything runs leaves the desktop, the power state and the
+    // watcher as they were, with no Stop to undo them.
+    DesktopChanges::StartSteps steps(Desktop);
+    if (settings.XPlanePopOutChecking) {
+      PopOutElapsed = 0;
+      Desktop.watchPopOuts(settings.XPlanePopOutCheckingInterval);
+    }
+    BusyPointer busy(ui);
+    TakeDesktop(steps);
+    // What a killed manager left running would hold the ports the new copies need.
+    endLeftoverProcesses(platform, IniPath);
+    LaunchPanel(moved);
+  }
+}
+
+void TfrmMain::LaunchWatched(Watchdog::Kind kind, const std::string& caption,
+                             const std::string& commandLine) {
+  // Each launch is handed to the watchdog with the line that starts it again.
+  const std::size_t index = ProcessList.size();
+  LaunchProcess(commandLine);
+  const bool watched = settings.RestartCrashedInstruments &&
+                       (kind != Watchdog::Kind::Application || settings.RestartCrashedApplications);
+  PanelWatch.add(kind, caption, commandLine, index, ProcessList.size() > index, watched);
+}
+
+void TfrmMain::LaunchPanel(const MonitorMove& moved) {
   const std::set<std::string> strandedFiles(moved.stranded.begin(), moved.stranded.end());
   auto stranded = [&](const InstrumentRow& row) {
-    if (row.isApplication() || !placementProblem(row).empty()) return false;
-    const std::string path = placementFilePath(IniPath, CurrentPanel, row);
-    std::error_code ec;
-    if (std::filesystem::exists(fsPath(path), ec))
-      return strandedFiles.count(extractFileName(path)) > 0;
-    return moved.panelStranded;  // it opens on the panel's monitor
+    return isStranded(IniPath, CurrentPanel, row, moved, strandedFiles);
   };
-
-  const bool armed = settings.XPlanePopOutChecking;
-  if (armed) {
-    PopOutElapsed = 0;
-    TimerXPlanePopOuts.Interval = settings.XPlanePopOutCheckingInterval;
-    TimerXPlanePopOuts.Enabled = true;
-  }
-
-  BusyPointer busy(ui);
-  bool screenSaverOff = false;
-  bool iconsHidden = false;
-  try {
-    SaveInstrumentList(CurrentPanel);
-
-    ScreenSaverFlag = platform.screenSaverActive();
-    if (ScreenSaverFlag) {
-      platform.setScreenSaverActive(false);
-      screenSaverOff = true;
-    }
-    KeepAwake.setIsCritical(true);
-    if (settings.DeclutterDesktop && !SwitchFlag) {
-      platform.showDesktopIcons(false);
-      iconsHidden = true;
-      platform.minimizeAllWindows();
-    }
-    ui.minimizeMainWindow();
-    ProcessList.clear();
-    PanelWatch.clear();
-    PanelNote.clear();
-    ShowNotes();
-    SetRunningState(true);
-  } catch (...) {
-    // A start that fails before anything runs must not leave the desktop, the power
-    // state or the watcher changed with no Stop to undo them.
-    if (armed) TimerXPlanePopOuts.Enabled = false;
-    if (screenSaverOff) platform.setScreenSaverActive(true);
-    KeepAwake.setIsCritical(false);
-    if (iconsHidden) platform.showDesktopIcons(true);
-    throw;
-  }
-
-  // What a killed manager left running would hold the ports the new copies need.
-  endLeftoverProcesses(platform, IniPath);
-
-  const LaunchContext context = MakeLaunchContext();
-  // Each launch is handed to the watchdog with the line that starts it again.
   auto launch = [this](Watchdog::Kind kind, const std::string& caption,
                        const std::string& commandLine) {
-    const std::size_t index = ProcessList.size();
-    LaunchProcess(commandLine);
-    const bool watched =
-        settings.RestartCrashedInstruments &&
-        (kind != Watchdog::Kind::Application || settings.RestartCrashedApplications);
-    PanelWatch.add(kind, caption, commandLine, index, ProcessList.size() > index, watched);
+    LaunchWatched(kind, caption, commandLine);
   };
+  const LaunchContext context = MakeLaunchContext();
   // What a row's or the panel's values would turn into another program or other arguments
   // is not started; the rest of the panel starts as usual.
   std::vector<std::string> refused;
@@ -210,19 +210,21 @@ void TfrmMain::aStartPanelExecute() {
   TimerWatchdog.Interval = kWatchIntervalMs;
   TimerWatchdog.Enabled = true;
   UpdateRunStatus();
+  ReportNotStarted(refused, notStarted);
+}
+
+void TfrmMain::ReportNotStarted(const std::vector<std::string>& refused,
+                                const std::vector<std::string>& notStarted) {
   // Told once the rest runs; a switch by the simulator side runs unattended and is not
   // held up by a box.
   if (!refused.empty() && !SwitchFlag)
     ui.messageBox(MsgType::Warning, notStartedMessage(refused), MsgButtons::OK);
-  if (!notStarted.empty()) {
-    std::string text = kStrandedMessage;
-    for (std::size_t i = 0; i < notStarted.size(); ++i)
-      text += (i == 0 ? "" : ", ") + notStarted[i];
-    PanelNote = text;
-    ShowNotes();
-    if (Unattended()) std::cerr << "Vantrel: " << text << std::endl;
-    if (!SwitchFlag) ui.messageBox(MsgType::Warning, text, MsgButtons::OK);
-  }
+  if (notStarted.empty()) return;
+  std::string text = kStrandedMessage;
+  for (std::size_t i = 0; i < notStarted.size(); ++i) text += (i == 0 ? "" : ", ") + notStarted[i];
+  ShowNote(StatusNotes::Source::Panel, text);
+  if (Unattended()) std::cerr << "Vantrel: " << text << std::endl;
+  if (!SwitchFlag) ui.messageBox(MsgType::Warning, text, MsgButtons::OK);
 }
 
 void TfrmMain::aStopPanelExecute() {
@@ -230,16 +232,13 @@ void TfrmMain::aStopPanelExecute() {
   PanelWatch.clear();
   TimerWatchdog.Enabled = false;
   DocumentName = CurrentPanel;
-  SetRunningState(false);
+  Desktop.enableCommands();
   UpdateRunStatus();
 
   terminateProcesses(platform, ProcessList);
   removeRunState(IniPath);
 
-  if (ScreenSaverFlag) platform.setScreenSaverActive(true);
-  KeepAwake.setIsCritical(false);
-  if (settings.DeclutterDesktop && !SwitchFlag) platform.showDesktopIcons(true);
-  if (TimerXPlanePopOuts.Enabled) TimerXPlanePopOuts.Enabled = false;
+  Desktop.restore(SwitchFlag);
 }
 
 void TfrmMain::TimerXPlanePopOutsTimer() {
@@ -256,12 +255,14 @@ void TfrmMain::TimerWatchdogTimer() {
   const Watchdog::Report report = PanelWatch.tick(platform, platform.nowMs(), ProcessList);
   // A copy started again is on record at once, in case the manager is killed next.
   if (report.changed) recordRunState(platform, IniPath, ProcessList);
-  for (const std::string& text : report.restarted) PanelNote = text;
+  // The latest news leads: a program given up before one started again.
+  std::string note = Notes.get(StatusNotes::Source::Panel);
+  if (!report.restarted.empty()) note = report.restarted.back();
   for (const std::string& text : report.givenUp) {
-    PanelNote = text;
+    note = text;
     if (Unattended()) std::cerr << "Vantrel: " << text << std::endl;
   }
-  ShowNotes();
+  ShowNote(StatusNotes::Source::Panel, std::move(note));
   UpdateRunStatus();
 }
 
@@ -271,8 +272,15 @@ RunCount TfrmMain::RunningInstruments() const {
 
 bool TfrmMain::Unattended() const { return lockUI || !Arguments.empty(); }
 
-void TfrmMain::ShowNotes() {
-  sbMain[1].Text = !ListenerNote.empty() ? ListenerNote : !PanelNote.empty() ? PanelNote : LinkNote;
+void TfrmMain::ShowNote(StatusNotes::Source source, std::string text) {
+  Notes.set(source, std::move(text));
+  sbMain[1].Text = Notes.shown();
+}
+
+bool TfrmMain::ShowLinkNote(const std::string& text) {
+  if (Notes.get(StatusNotes::Source::Link) == text) return false;
+  ShowNote(StatusNotes::Source::Link, text);
+  return true;
 }
 
 void TfrmMain::UpdateRunStatus() {

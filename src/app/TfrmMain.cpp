@@ -113,16 +113,16 @@ void TfrmMain::execute(const std::string& actionName) {
 
 void TfrmMain::runCommand(const std::function<void()>& handler) {
   // A datagram handed over while the command's dialogs are open waits for the command.
-  ++CommandDepth;
+  ++Gate.commandDepth;
   try {
     handler();
   } catch (const std::exception& e) {
     ui.messageBox(MsgType::Error, e.what(), MsgButtons::OK);
   } catch (...) {
-    --CommandDepth;
+    --Gate.commandDepth;
     throw;
   }
-  if (--CommandDepth == 0) Listener.resume();
+  if (--Gate.commandDepth == 0) Listener.resume();
   PublishRemoteState();
 }
 
@@ -160,7 +160,7 @@ void TfrmMain::FormShow() {
   } catch (const std::exception& e) {
     settingsProblem = e.what();
   }
-  if (!ListenerStartedEarly) StartListenerEarly();
+  if (!Gate.startedEarly) StartListenerEarly();
   if (!settingsProblem.empty()) Prompts.messageBox(MsgType::Error, settingsProblem, MsgButtons::OK);
   LocalIPAddressToUse = settings.AdapterIPAddress;
   ProcessList.clear();
@@ -192,8 +192,8 @@ void TfrmMain::FormShow() {
   bool listening = false;
   runCommand([&] {
     // Started early and holding what came so far, or started here as the sequence says.
-    ListenerHeld = false;
-    if (!ListenerStartedEarly)
+    Gate.held = false;
+    if (!Gate.startedEarly)
       StartListener();
     else
       StartRemote();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/DesktopChanges.h"
+#include "app/MainState.h"
 #include "app/Settings.h"
 #include "instruments/TfrmAddInstrument.h"
 #include "net/MulticastListener.h"
@@ -25,6 +27,8 @@
 #include "store/Panel.h"
 
 namespace vantrel {
+
+struct MonitorMove;
 
 struct RibbonGroup {
   std::string Name;     // "rgLoading"; empty where the group has no name of its own
@@ -184,8 +188,6 @@ class TfrmMain : public TForm {
   std::int32_t MonitorCount = 0;  // taken again in FormShow
   // Handles of the running panel's processes, in start order.
   std::vector<ProcessHandle> ProcessList;
-  bool SwitchFlag = false;
-  bool ScreenSaverFlag = false;
   std::int32_t PopOutElapsed = 0;
   // The one colour chooser of the run, shared by every Panel Setup dialog.
   ColorChooser ColorDialog;
@@ -213,18 +215,8 @@ class TfrmMain : public TForm {
   // (or No) would, for a Kill that must not wait for them.
   std::function<void()> ClosePrompts;
   MulticastListener Listener{platform, ui};
-  // Commands under way (runCommand); datagrams wait while one is.
-  int CommandDepth = 0;
-  // Set while the listener started early waits for its place in the start-up; datagrams
-  // wait until then.
-  bool ListenerHeld = false;
-  // Set once the early start ran with sound settings (whether or not its socket opened):
-  // the listener's place in the start-up does not try again.
-  bool ListenerStartedEarly = false;
 
   // --- watchdog of the running panel (RuntimeCommands.cpp) ------------------------------
-  // Filled by Start, cleared first thing by Stop; ticked by TimerWatchdog while a panel runs.
-  Watchdog PanelWatch;
   TTimer TimerWatchdog;
   void TimerWatchdogTimer();
   // The running panel's instruments (application rows included, the background not) that
@@ -232,11 +224,9 @@ class TfrmMain : public TForm {
   RunCount RunningInstruments() const;
   // Whether nobody may be looking at the window: locked, or started from the command line.
   bool Unattended() const;
-  // The second status panel says one thing: that the listener is not listening (panel
-  // switching is off) before the running panel's news (a restart, a program given up, a
-  // stranded instrument), before the state of the simulator link.
-  std::string ListenerNote, PanelNote, LinkNote;
-  void ShowNotes();
+  // The simulator link's state, shown in the second status panel when nothing more
+  // pressing is (StatusNotes). False when it says that already.
+  bool ShowLinkNote(const std::string& text);
 
   // --- remote page and cockpit roster (RemoteCommands.cpp) -----------------------------
   // Starts them when section "Remote" has "Enabled"; a problem is kept for the dialog.
@@ -256,8 +246,34 @@ class TfrmMain : public TForm {
   std::string RemoteProblem;  // why the page or the roster is not running as asked
   RemoteService RemoteServiceInstance{platform};
 
+  // Set only while the simulator side replaces the running panel: the desktop stays
+  // de-cluttered between its Stop and Start, and no box or application is started.
+  void SetSwitchFlag(bool on) { SwitchFlag = on; }
+  bool Switching() const { return SwitchFlag; }
+  // Whether the screen saver was on when the running panel started.
+  bool ScreenSaverWasActive() const { return Desktop.screenSaverWasActive(); }
+
  private:
   void buildActions();
+  // Sets one note of the second status panel and shows the one that leads.
+  void ShowNote(StatusNotes::Source source, std::string text);
+  StatusNotes Notes;
+  bool SwitchFlag = false;
+  ListenerGate Gate;
+  // Filled by Start, cleared first thing by Stop; ticked by TimerWatchdog while a panel runs.
+  Watchdog PanelWatch;
+  // The steps of a start (RuntimeCommands.cpp): the monitor question (false: not started),
+  // the desktop taken for the panel, the panel's programs started and what was not told.
+  bool ConfirmMonitors(const std::vector<MonitorInfo>& present);
+  void TakeDesktop(DesktopChanges::StartSteps& steps);
+  void LaunchPanel(const MonitorMove& moved);
+  void LaunchWatched(Watchdog::Kind kind, const std::string& caption,
+                     const std::string& commandLine);
+  void ReportNotStarted(const std::vector<std::string>& refused,
+                        const std::vector<std::string>& notStarted);
+  // What a running panel changed outside its programs; undone by Stop or a failed start.
+  DesktopChanges Desktop{platform, ui, KeepAwake, TimerXPlanePopOuts,
+                         [this](bool running) { SetRunningState(running); }};
   // Puts the running / expected count into the status line.
   void UpdateRunStatus();
 };

@@ -301,6 +301,13 @@ int run(const std::vector<std::string>& args) {
   c.settings = readSettings(programSettingsPath(c.IniPath, c.AppPath), c.AppPath);
   // What a run killed in the middle of a panel command left behind.
   removeStaleWorkFolders(c.IniPath);
+  // On an account where the program never ran, the first panel made here makes the data
+  // folder, as the program's own start does.
+  if (command == "new" || command == "import") {
+    std::error_code ec;
+    std::filesystem::create_directory(fsPath(c.IniPath).parent_path(), ec);
+    std::filesystem::create_directory(fsPath(c.IniPath), ec);
+  }
 
   const std::size_t n = args.size();
   if (command == "list" && n == 1) return commandList(c);

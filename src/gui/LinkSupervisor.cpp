@@ -182,9 +182,7 @@ void LinkSupervisor::end() {
 void LinkSupervisor::show() {
   if (model_.sbMain.size() < 2) return;
   const std::string text = status_.text();
-  if (model_.LinkNote == text) return;
-  model_.LinkNote = text;
-  model_.ShowNotes();
+  if (!model_.ShowLinkNote(text)) return;
   if (refresh_) refresh_();
 }
 

@@ -230,8 +230,9 @@ PanelSetupView::PanelSetupView(TfrmPanel& model, QWidget* parent)
     buttons->addWidget(b);
   }
   bottom->addLayout(buttons);
-  root->addLayout(bottom);
-  root->addStretch(1);
+  // Room the form's height leaves over (fonts differ between systems) goes to the size
+  // group, so OK and Cancel stay in the corner with no empty band below them.
+  root->addLayout(bottom, 1);
 
   // What the user does goes to the model.
   connect(edPanelName_, &QLineEdit::textEdited, this,

@@ -1,6 +1,7 @@
 // Start-up: splash, the main window and its model, a pause, the message loop.
 #include <QApplication>
 #include <QSocketNotifier>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,10 @@
 namespace {
 // From PNL:Kill to the end of the program, at most.
 constexpr int kKillDeadlineMs = 1800;
+// Until the splash's pause the program has started nothing and changed nothing on the
+// desktop, but its start-up work (removing what an earlier run left, reading the catalog)
+// runs without the message loop: a signal or a Kill then ends the program at once.
+std::atomic<bool> beforeMessageLoop{true};
 }  // namespace
 
 #ifndef _WIN32
@@ -32,6 +37,7 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 void onTerminate(int) {
+  if (beforeMessageLoop) ::_exit(0);
   const char c = 1;
   [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
@@ -41,12 +47,16 @@ void onTerminate(int) {
 
 int main(int argc, char* argv[]) {
   using namespace vantrel;
+#ifdef _WIN32
+  // The instruments find Qt's libraries beside this program.
+  shareOwnFolderWithStartedPrograms();
+#endif
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vantrel");
 
   // SIGTERM and SIGINT close the main window as Exit does, so the close-time steps run.
-  // The handler is in place before the splash pause; a signal that comes early is
-  // handled as soon as the message loop runs.
+  // The handler is in place before the splash pause; before it a signal ends the program
+  // at once, from it on the message loop closes the window.
   QWidget* mainWindow = nullptr;
   TfrmMain* mainModel = nullptr;
   // Set by a signal that came before the main window was shown: the start-up ends there.
@@ -90,6 +100,9 @@ int main(int argc, char* argv[]) {
   TfrmMain model(platform, ui, keepAwake, arguments);
   // Listening from here on, so a Kill is heard during the splash and every prompt of the
   // start-up; what it hears waits for the listener's place in the start-up.
+  model.Listener.setKillHeard([] {
+    if (beforeMessageLoop) std::_Exit(0);
+  });
   model.StartListenerEarly();
   gui::MainWindow window(model, ui);
   // PNL:Kill ends the program within two seconds whatever happens: the panel's programs
@@ -120,6 +133,7 @@ int main(int argc, char* argv[]) {
   // The splash's pause, in short steps: a signal or a Kill ends the start-up here (the
   // main window is not shown yet, so nothing else can reach the program meanwhile).
   constexpr int kSplashMs = 2000, kStepMs = 50;
+  beforeMessageLoop = false;
   const auto ending = [&] { return signalled || model.Prompts.unattended(); };
   for (int waited = 0; waited < kSplashMs && !ending(); waited += kStepMs) {
     platform.sleepMs(kStepMs);

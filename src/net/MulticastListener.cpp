@@ -1,5 +1,6 @@
 #include "net/MulticastListener.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -146,6 +147,9 @@ void MulticastListener::run() {
         // Items of another kind do nothing; they are not kept waiting.
         std::erase_if(items, [](const CommandItem& item) { return item.Kind != "PNL"; });
         if (items.empty()) break;
+        if (killHeard_ && std::any_of(items.begin(), items.end(),
+                                      [](const CommandItem& item) { return item.Value == "Kill"; }))
+          killHeard_();
         if (!delivery_->offer(std::move(items))) break;
         // The work holds the delivery state itself, so it is safe to run after a stop.
         ui_.runOnUiThread([delivery = delivery_] {

@@ -45,6 +45,10 @@ class MulticastListener {
   // The computer's name: items addressed to it ("PNL@<name>") are handled as "PNL" items,
   // those addressed to another computer are ignored. Set before start.
   void setComputerName(std::string name) { computer_ = std::move(name); }
+  // Called on the listener's own thread as soon as a datagram holding a Kill for this
+  // computer arrives, before the user-interface thread sees it: for a program whose
+  // start-up work runs before its message loop. Set before start.
+  void setKillHeard(std::function<void()> killHeard) { killHeard_ = std::move(killHeard); }
   // On the user-interface thread: handles the datagrams that had to wait, in order.
   void resume();
   // Ends the thread (at once, at the latest after one wait of 1000 ms), leaves the group
@@ -73,6 +77,7 @@ class MulticastListener {
   std::atomic<bool> stopping_{false};
   std::string failure_;
   std::string computer_;
+  std::function<void()> killHeard_;
   std::thread thread_;
 };
 

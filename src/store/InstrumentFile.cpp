@@ -48,10 +48,8 @@ void forEachLine(const std::string& text, Each each) {
   }
 }
 
-bool parseLines(const std::string& text, bool decode, const std::string& path, InstrumentList& list,
-                std::string& problem) {
-  // Sorted once when all rows are read: sorting after every row made long lists slow.
-  std::vector<InstrumentRow> rows;
+bool parseRows(const std::string& text, bool decode, const std::string& path,
+               std::vector<InstrumentRow>& rows, std::string& problem) {
   // Room for the rows at once: growing by doubling would hold up to twice their size.
   const auto lineEnds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   rows.reserve(std::min(lineEnds + 1, kMaxInstrumentRows));
@@ -78,6 +76,14 @@ bool parseLines(const std::string& text, bool decode, const std::string& path, I
     rows.push_back(std::move(row));
     return true;
   });
+  return ok;
+}
+
+bool parseLines(const std::string& text, bool decode, const std::string& path, InstrumentList& list,
+                std::string& problem) {
+  // Sorted once when all rows are read: sorting after every row made long lists slow.
+  std::vector<InstrumentRow> rows;
+  const bool ok = parseRows(text, decode, path, rows, problem);
   list.append(std::move(rows));
   return ok;
 }
@@ -186,7 +192,13 @@ bool readInstrumentFile(const std::string& path, InstrumentList& list, std::stri
   }
   // A byte-order mark is no part of the first caption.
   if (bytes.compare(0, kBom.size(), kBom) == 0) bytes.erase(0, kBom.size());
-  return parseLines(bytes, true, path, list, problem);
+  std::vector<InstrumentRow> rows;
+  const bool ok = parseRows(bytes, true, path, rows, problem);
+  // The file's text goes before the rows are sorted, so the two are never held with the
+  // sort's own room.
+  std::string().swap(bytes);
+  list.append(std::move(rows));
+  return ok;
 }
 
 void saveInstrumentFile(const std::string& iniPath, const std::string& name,

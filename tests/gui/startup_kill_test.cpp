@@ -69,9 +69,22 @@ void settingsFileIsAPipe(TempDir& home) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 }
 
+void largeLeftover(TempDir& home) {
+  listMissing(home);
+  // What an interrupted import of an earlier version left: its removal is start-up work
+  // done before the message loop runs, long enough to be under way when the end is asked.
+  std::filesystem::path at = home.path() / "Quorvane/Dexalune/~Import_0123456789abcdef";
+  for (int level = 0; level < 200; ++level, at /= "d") {
+    std::filesystem::create_directories(at);
+    for (int i = 0; i < 150; ++i) std::ofstream(at / std::to_string(i)) << 'x';
+  }
+}
+
 TEST(ProgramKill, EndsWithinTwoSecondsAtEveryMomentOfTheStartUp) {
   if (!inPrivateNetwork()) return;
   const std::vector<StartupCase> cases = {
+      {"PNL:Kill while an earlier run's leftover is removed", largeLeftover, 0, false},
+      {"SIGTERM while an earlier run's leftover is removed", largeLeftover, 0, true},
       {"PNL:Kill during the splash", listMissing, 100, false},
       {"SIGTERM during the splash", listMissing, 100, true},
       {"PNL:Kill while the missing list is reported", listMissing, 3500, false},

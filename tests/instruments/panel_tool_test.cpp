@@ -249,6 +249,24 @@ TEST(PanelTool, ImportPrintsTheNewPanelOrRefusesLeavingNothing) {
   }
 }
 
+// On an account where the program never ran there is no data folder yet: the first panel
+// made from a shell makes it, whether new or imported.
+TEST(PanelTool, OnAFreshAccountNewAndImportMakeTheDataFolder) {
+  for (const bool import : {false, true}) {
+    PanelTool t;
+    const std::string archive = t.home.file("Baron.vnx");
+    t.panel("Baron",
+            "\"Airspeed\",\"47000\",\"Instruments_Brantic\\P@ASI.exe\",\"Y\",\"\",\"\",\"1\","
+            "\"1\"\r\n");
+    ASSERT_EQ(t.run({"export", "Baron", archive}).status, 0);
+    fs::remove_all(t.home.path() / "Quorvane");
+    const Result r = import ? t.run({"import", archive}) : t.run({"new", "Baron"});
+    EXPECT_EQ(r.status, 0) << import << ": " << r.err;
+    EXPECT_TRUE(fs::is_regular_file(t.folder("Baron") / "Baron.cfg")) << import;
+    EXPECT_EQ(t.run({"list"}).out, "Baron\n") << import;
+  }
+}
+
 // New, Copy and Delete from a shell: the ribbon's operations, whole or not at all.
 TEST(PanelTool, NewCopyAndDeleteMakeAndRemoveWholePanels) {
   PanelTool t;

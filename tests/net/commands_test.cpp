@@ -53,7 +53,7 @@ TEST_P(AircraftIdRule, SwitchesStartsOrOnlyNamesTheAircraft) {
   EXPECT_EQ(f.running(), c.running);
   EXPECT_EQ(f.terminations(), c.stops);
   EXPECT_EQ(f.started(), c.started);
-  EXPECT_FALSE(f.m.SwitchFlag);
+  EXPECT_FALSE(f.m.Switching());
   if (c.runningPanel) {
     EXPECT_TRUE(f.platform.desktopIconCalls.empty()) << "a switch leaves the desktop alone";
     EXPECT_EQ(f.platform.minimizeAllCount, 0);
@@ -189,7 +189,7 @@ TEST(AircraftIdRule, AFoundPanelWithADamagedListIsReportedAndChangesNothing) {
   f.datagram("PNL:C172|PNL:Stop");
   EXPECT_EQ(f.m.CurrentPanel, "A320");
   EXPECT_EQ(f.m.Instruments.size(), before) << "the running panel keeps its list";
-  EXPECT_FALSE(f.m.SwitchFlag);
+  EXPECT_FALSE(f.m.Switching());
   EXPECT_FALSE(f.running()) << "the next item is still carried out";
   f.m.FormClose();
   EXPECT_NE(f.home.read("Quorvane/Dexalune/Panel_A320/A320.cfg").find("A320 gauge"),
@@ -205,7 +205,7 @@ TEST(AircraftIdRule, ARaisedErrorEndsOnlyItsItemAndClearsTheSwitchFlag) {
   f.run("A320");
   f.ui.expectMessage("'two' is not a valid integer value");
   f.datagram("PNL:B737|PNL:Start");
-  EXPECT_FALSE(f.m.SwitchFlag);
+  EXPECT_FALSE(f.m.Switching());
   EXPECT_EQ(f.m.CurrentPanel, "B737");
   EXPECT_EQ(f.m.DocumentName, "B737(B737)");
   EXPECT_TRUE(f.running()) << "PNL:Start after the failed item starts B737";

@@ -151,7 +151,7 @@ class PanelDesktop : public ::testing::TestWithParam<DesktopCase> {};
 TEST_P(PanelDesktop, ApplicationsAndDeclutterFollowTheFlags) {
   const auto& c = GetParam();
   Loaded f;
-  f.m.SwitchFlag = c.switchFlag;
+  f.m.SetSwitchFlag(c.switchFlag);
   f.m.settings.NoThirdPartyApp = c.noThirdPartyApp;
   f.m.settings.DeclutterDesktop = c.declutter;
   f.m.Instruments.add(application("Tool", true, "/opt/tools/map", ""));
@@ -183,10 +183,10 @@ TEST(PanelDesktop, IconsStayHiddenAcrossASwitchAndReturnAtTheNextPlainStop) {
   Loaded f;
   f.m.settings.DeclutterDesktop = true;
   f.m.aStartPanelExecute();
-  f.m.SwitchFlag = true;
+  f.m.SetSwitchFlag(true);
   f.m.aStopPanelExecute();
   f.m.aStartPanelExecute();
-  f.m.SwitchFlag = false;
+  f.m.SetSwitchFlag(false);
   EXPECT_EQ(f.platform.desktopIconCalls, std::vector<bool>{false});
   f.m.aStopPanelExecute();
   EXPECT_EQ(f.platform.desktopIconCalls, (std::vector<bool>{false, true}));
@@ -244,7 +244,7 @@ TEST(PanelStop, ScreenSaverComesBackOnlyWhenItWasActive) {
     f.platform.screenSaver = before;
     f.m.aStartPanelExecute();
     EXPECT_FALSE(f.platform.screenSaver);
-    EXPECT_EQ(f.m.ScreenSaverFlag, before);
+    EXPECT_EQ(f.m.ScreenSaverWasActive(), before);
     f.m.aStopPanelExecute();
     EXPECT_EQ(f.platform.screenSaver, before);
     EXPECT_EQ(f.platform.screenSaverSets,

@@ -266,12 +266,12 @@ TEST(Watchdog, ACrashDuringASwitchIsNotStartedAgainInTheNextPanel) {
   // The old panel's instrument crashes just as the simulator asks for another panel.
   ASSERT_EQ(kill(old, SIGSEGV), 0);
   ASSERT_TRUE(testing::waitUntil([&] { return testing::isDead(old); }, 2000));
-  p.m->SwitchFlag = true;
+  p.m->SetSwitchFlag(true);
   p.m->aStopPanelExecute();
   p.load("Other");
   p.m->Instruments.add(row("Airspeed", "47100", "Instruments_Brantic\\P@ASI.exe"));
   p.m->aStartPanelExecute();
-  p.m->SwitchFlag = false;
+  p.m->SetSwitchFlag(false);
   ASSERT_TRUE(testing::waitForArgs(p.records.path(), p.pidAt(0)));
 
   p.runFor(1500);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 
 namespace vantrel::test {
 
@@ -123,7 +124,14 @@ bool FakePlatform::runProgram(const std::string& path) {
   return true;
 }
 
+void FakePlatform::failIfAsked(const char* call) {
+  if (failOnce != call) return;
+  failOnce.clear();
+  throw std::runtime_error(std::string(call) + " failed");
+}
+
 void FakePlatform::setExecutionState(std::uint32_t flags) {
+  failIfAsked("setExecutionState");
   executionStates.push_back(flags);
   char buf[32];
   std::snprintf(buf, sizeof buf, "0x%08X", flags);
@@ -131,17 +139,20 @@ void FakePlatform::setExecutionState(std::uint32_t flags) {
 }
 
 void FakePlatform::setScreenSaverActive(bool active) {
+  failIfAsked("setScreenSaverActive");
   screenSaver = active;
   screenSaverSets.push_back(active);
   log.push_back(active ? "screensaver on" : "screensaver off");
 }
 
 void FakePlatform::showDesktopIcons(bool show) {
+  failIfAsked("showDesktopIcons");
   desktopIconCalls.push_back(show);
   log.push_back(show ? "icons show" : "icons hide");
 }
 
 void FakePlatform::minimizeAllWindows() {
+  failIfAsked("minimizeAllWindows");
   ++minimizeAllCount;
   log.push_back("minimize all");
 }

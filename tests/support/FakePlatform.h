@@ -42,6 +42,9 @@ class FakePlatform : public Platform {
   std::vector<bool> screenSaverSets;
   std::vector<bool> desktopIconCalls;
   int minimizeAllCount = 0;
+  // A desktop call that raises once, the next time it is made: "screenSaverActive",
+  // "setScreenSaverActive", "setExecutionState", "showDesktopIcons", "minimizeAllWindows".
+  std::string failOnce;
   std::vector<std::string> addresses = {"192.168.1.10"};
   char separator = '.';
   std::vector<std::string> log;
@@ -75,7 +78,10 @@ class FakePlatform : public Platform {
   bool shellOpen(const std::string& target) override;
   bool runProgram(const std::string& path) override;
   void setExecutionState(std::uint32_t flags) override;
-  bool screenSaverActive() override { return screenSaver; }
+  bool screenSaverActive() override {
+    failIfAsked("screenSaverActive");
+    return screenSaver;
+  }
   void setScreenSaverActive(bool active) override;
   void showDesktopIcons(bool show) override;
   void minimizeAllWindows() override;
@@ -118,6 +124,7 @@ class FakePlatform : public Platform {
   std::unique_ptr<UdpSocket> openUdp(const UdpOptions& options, std::string& error) override;
 
  private:
+  void failIfAsked(const char* call);
   ProcessHandle next_ = 1000;
 };
 

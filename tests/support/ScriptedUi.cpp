@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 
 namespace vantrel::test {
 
@@ -63,6 +64,14 @@ std::optional<ScriptedUi::Step> ScriptedUi::next(Kind kind, const std::string& w
   }
   script_.pop_front();
   return s;
+}
+
+void ScriptedUi::minimizeMainWindow() {
+  if (minimizeFailsOnce) {
+    minimizeFailsOnce = false;
+    throw std::runtime_error("minimize failed");
+  }
+  ++minimizeCount;
 }
 
 ModalResult ScriptedUi::messageBox(MsgType type, const std::string& text, MsgButtons buttons,

@@ -67,7 +67,9 @@ class ScriptedUi : public Ui {
   void setBusyCursor(bool b) override;
   std::vector<MonitorInfo> monitors() override { return monitorList; }
   MonitorInfo desktop() override;
-  void minimizeMainWindow() override { ++minimizeCount; }
+  // Set: the next minimize raises instead.
+  bool minimizeFailsOnce = false;
+  void minimizeMainWindow() override;
   int restoreCount = 0;
   void restoreMainWindow() override { ++restoreCount; }
   void runOnUiThread(std::function<void()> work) override;

@@ -91,6 +91,26 @@ void onComThread(Work work) {
 
 }  // namespace
 
+void shareOwnFolderWithStartedPrograms() {
+  std::wstring own(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size()));
+    if (n == 0) return;
+    if (n < own.size()) {
+      own.resize(n);
+      break;
+    }
+    own.resize(own.size() * 2);
+  }
+  const std::size_t slash = own.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return;
+  own.resize(slash);
+  const std::wstring path = wideEnvironment(L"PATH").value_or(std::wstring());
+  if (path == own || path.rfind(own + L";", 0) == 0) return;
+  const std::wstring joined = path.empty() ? own : own + L";" + path;
+  SetEnvironmentVariableW(L"PATH", joined.c_str());
+}
+
 Win32Platform::Win32Platform() {
   WSADATA data;
   winsock_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;

@@ -70,4 +70,9 @@ class Win32Platform : public Platform {
   bool winsock_ = false;
 };
 
+// Puts the running program's own folder first on the PATH that the programs it starts
+// inherit: the instrument sets one folder down find the libraries installed beside it
+// (the shared Qt). A folder already first is not added again.
+void shareOwnFolderWithStartedPrograms();
+
 }  // namespace vantrel
