@@ -17,6 +17,8 @@ packages=(
   help2man debootstrap
   # The remote page: its HTTP and JSON libraries; its tests drive it from Python and Chromium.
   libcpp-httplib-dev nlohmann-json3-dev python3 chromium chromium-driver
+  # The page's address as a QR code in its dialog, and a reader that checks it.
+  libqrcodegencpp-dev zbar-tools
 )
 [ $# -gt 0 ] && packages=("$@")
 

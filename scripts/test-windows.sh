@@ -472,6 +472,9 @@ packages=(
 "$here/scripts/setup.sh" "${packages[@]}"
 # The Linux half of the parity check is built with the Linux build's own packages.
 "$here/scripts/setup.sh"
+# The remote page's HTTP library for Windows: the single header of Debian's source package
+# (the build's default VANTREL_HTTPLIB_DIR).
+"$here/scripts/fetch-debian-source.sh" "$build/third_party/cpp-httplib" cpp-httplib httplib.h
 
 # The Qt for Windows: cached, unpacked or built (the script says which and how long).
 qt_started=$(date +%s)

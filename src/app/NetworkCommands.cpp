@@ -160,6 +160,7 @@ void TfrmMain::HandleDatagram(const std::vector<CommandItem>& items) {
                               settings.AircraftIDPrefix, settings.AircraftIDSuffix};
   MainWindowTarget target(*this);
   handleCommands(items, options, target, platform);
+  PublishRemoteState();
   if (AfterListenerWork) AfterListenerWork();
 }
 

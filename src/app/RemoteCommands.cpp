@@ -84,9 +84,8 @@ void TfrmMain::StartRemote() {
 
 void TfrmMain::StartRemoteService() {
   Remote = readRemoteSettings(SettingsPath());
-  if (!Remote.Enabled) return;
   // A page without a valid PIN would let nobody in: it gets one, shown in the dialog.
-  if (!isPin(Remote.Pin)) {
+  if (Remote.Enabled && !isPin(Remote.Pin)) {
     Remote.Pin = newPin();
     writeRemoteSettings(SettingsPath(), Remote);
   }
@@ -95,26 +94,37 @@ void TfrmMain::StartRemoteService() {
   config.Version = VersionNo;
   config.Group = settings.MulticastGroup;
   config.ListenPort = portNumber(settings.ListenPort);
-  config.Page.Port = portNumber(Remote.Port);
-  config.Page.Address = RemoteAddress(Remote.Address);
-  config.Page.Pin = Remote.Pin;
-  config.Page.HostNames = {config.Computer};
-  if (config.ListenPort < 0 || config.Page.Port < 0) {
-    RemoteProblem = config.Page.Port < 0 ? kRemotePortMessage : "the listen port is not valid";
+  config.PanelFolder = IniPath;
+  if (config.ListenPort < 0) {
+    if (Remote.Enabled) RemoteProblem = "the listen port is not valid";
     return;
   }
-  RemoteProblem = RemoteServiceInstance.start(config, [this] {
-    PcState s;
-    s.Panel = CurrentPanel;
-    s.Running = action("aStopPanel").Enabled;
-    const RunCount count = RunningInstruments();
-    s.InstrumentsRunning = count.Running;
-    s.InstrumentsExpected = count.Expected;
-    s.Panels = panelNames(IniPath);
-    return s;
-  });
-  if (RemoteServiceInstance.active() && RemoteProblem.empty())
+  // Every PC takes part in the roster, so that a page on any one of them shows the whole
+  // cockpit; only the page waits for the user to turn it on.
+  if (Remote.Enabled && portNumber(Remote.Port) < 0) RemoteProblem = kRemotePortMessage;
+  if (Remote.Enabled && RemoteProblem.empty()) {
+    config.Page.Port = portNumber(Remote.Port);
+    config.Page.Address = RemoteAddress(Remote.Address);
+    config.Page.Pin = Remote.Pin;
+    config.Page.HostNames = {config.Computer};
+  }
+  const std::string problem =
+      RemoteServiceInstance.start(config, [folder = IniPath] { return panelNames(folder); });
+  // The roster alone is best effort: only a page asked for reports.
+  if (Remote.Enabled && RemoteProblem.empty()) RemoteProblem = problem;
+  if (RemoteServiceInstance.pageServing())
     RemotePage = "http://" + config.Page.Address + ":" + std::to_string(config.Page.Port);
+  PublishRemoteState();
+}
+
+void TfrmMain::PublishRemoteState() {
+  PcState s;
+  s.Panel = CurrentPanel;
+  s.Running = action("aStopPanel").Enabled;
+  const RunCount count = RunningInstruments();
+  s.InstrumentsRunning = count.Running;
+  s.InstrumentsExpected = count.Expected;
+  RemoteServiceInstance.publish(s);
 }
 
 void TfrmMain::StopRemote() { RemoteServiceInstance.stop(); }

@@ -123,6 +123,7 @@ void TfrmMain::runCommand(const std::function<void()>& handler) {
     throw;
   }
   if (--Gate.commandDepth == 0) Listener.resume();
+  PublishRemoteState();
 }
 
 std::string TfrmMain::SettingsPath() const {

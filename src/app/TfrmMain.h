@@ -234,6 +234,9 @@ class TfrmMain : public TForm {
   void StartRemoteService();
   void StopRemote();
   void aRemoteExecute();
+  // Hands this PC's panel and running state to the roster; after every command and
+  // datagram, where they may have changed.
+  void PublishRemoteState();
   // This computer's name as the cockpit knows it.
   std::string ComputerName();
   // "Auto": the address the panels use when it is this computer's, else its first one.
@@ -241,7 +244,7 @@ class TfrmMain : public TForm {
   RemoteSettings Remote;
   std::string RemotePage;     // the page's address while it is served
   std::string RemoteProblem;  // why the page or the roster is not running as asked
-  RemoteService RemoteServiceInstance{platform, ui};
+  RemoteService RemoteServiceInstance{platform};
 
   // Set only while the simulator side replaces the running panel: the desktop stays
   // de-cluttered between its Stop and Start, and no box or application is started.

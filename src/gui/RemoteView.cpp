@@ -11,8 +11,36 @@
 #include <QVBoxLayout>
 
 #include "gui/ViewKit.h"
+#ifdef VANTREL_QR_CODE
+#include <qrcodegen.hpp>
+
+#include <QPainter>
+#endif
 
 namespace vantrel::gui {
+
+QImage pageCode(const std::string& text, int scale) {
+#ifdef VANTREL_QR_CODE
+  constexpr int border = 4;  // the quiet zone readers need, in modules
+  try {
+    const auto code = qrcodegen::QrCode::encodeText(text.c_str(), qrcodegen::QrCode::Ecc::MEDIUM);
+    const int side = (code.getSize() + 2 * border) * scale;
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int y = 0; y < code.getSize(); ++y)
+      for (int x = 0; x < code.getSize(); ++x)
+        if (code.getModule(x, y))
+          painter.fillRect((x + border) * scale, (y + border) * scale, scale, scale, Qt::black);
+    return image;
+  } catch (const std::exception&) {
+    return {};
+  }
+#else
+  (void)text, (void)scale;
+  return {};
+#endif
+}
 
 RemoteView::RemoteView(TfrmRemote& model, QWidget* parent) : QDialog(parent), m_(model) {
   setObjectName(q(m_.Name));
@@ -42,6 +70,8 @@ RemoteView::RemoteView(TfrmRemote& model, QWidget* parent) : QDialog(parent), m_
   outer->addLayout(fields);
   outer->addWidget(lPage_ = named(new QLabel(this), m_.lPage.Name));
   lPage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  outer->addWidget(imgPageCode_ = named(new QLabel(this), m_.imgPageCode.Name), 0,
+                   Qt::AlignHCenter);
   outer->addWidget(lStatus_ = named(new QLabel(this), m_.lStatus.Name));
   lStatus_->setWordWrap(true);
   lStatus_->setStyleSheet("color: #c00000;");
@@ -99,6 +129,9 @@ void RemoteView::refresh() {
   const TLabel* captions[] = {&m_.lPort, &m_.lAddress, &m_.lPin};
   for (int i = 0; i < 3; ++i) follow(labels_[i], *captions[i]);
   lPage_->setText(q(m_.lPage.Caption));
+  const QImage code = m_.imgPageCode.Visible ? pageCode(m_.imgPageCode.Caption, 4) : QImage();
+  imgPageCode_->setPixmap(QPixmap::fromImage(code));
+  imgPageCode_->setVisible(!code.isNull());
   lStatus_->setText(q(m_.lStatus.Caption));
   lStatus_->setVisible(!m_.lStatus.Caption.empty());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The Remote Page dialog drawn with Qt Widgets.
 #include <QDialog>
+#include <QImage>
 
 #include "remote/TfrmRemote.h"
 
@@ -26,10 +27,15 @@ class RemoteView : public QDialog {
   QLineEdit* edPin_;
   QPushButton* btnNewPin_;
   QLabel* lPage_;
+  QLabel* imgPageCode_;
   QLabel* lStatus_;
   QLabel* labels_[3];
 };
 
 ModalResult showRemote(TfrmRemote& model, QWidget* parent);
+
+// text as a QR code, black on white with its quiet border, scale pixels a module; a null
+// image where this build draws none (or the text does not fit one).
+QImage pageCode(const std::string& text, int scale);
 
 }  // namespace vantrel::gui

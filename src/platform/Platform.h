@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/CommandLine.h"
+#include "platform/Sockets.h"
 
 namespace vantrel {
 
@@ -154,6 +155,13 @@ class Platform {
   virtual std::string sendMulticast(const std::string& group, int port, const std::string& bytes) {
     (void)group, (void)port, (void)bytes;
     return "no network";
+  }
+  // An IPv4 UDP socket as options say (the cockpit roster's on the group). nullptr, with
+  // error set, when it cannot be opened; a host without a network has none.
+  virtual std::unique_ptr<UdpSocket> openUdp(const UdpOptions& options, std::string& error) {
+    (void)options;
+    error = "no network";
+    return nullptr;
   }
 };
 

@@ -17,6 +17,16 @@ bool Cockpit::setLocal(const PcState& state) {
   return true;
 }
 
+bool Cockpit::editLocal(const std::function<void(PcState&)>& edit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PcState state = local_;
+  edit(state);
+  if (state == local_) return false;
+  local_ = std::move(state);
+  changed();
+  return true;
+}
+
 void Cockpit::heard(const PcState& state, std::int64_t nowMs) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (roster_.heard(state, nowMs)) changed();

@@ -4,6 +4,7 @@
 // pushed state waits on.
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +23,8 @@ class Cockpit {
   explicit Cockpit(const std::string& ownName) : roster_(ownName) {}
   // True when it changed.
   bool setLocal(const PcState& state);
+  // Changes part of this PC's state in place; true when that changed it.
+  bool editLocal(const std::function<void(PcState&)>& edit);
   void heard(const PcState& state, std::int64_t nowMs);
   void expire(std::int64_t nowMs);
   bool knows(const std::string& computer) const;

@@ -2,84 +2,74 @@
 
 #include <chrono>
 
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/Sockets.h"
-#include "platform/Ui.h"
 
 namespace vantrel {
 
-// The hand-over of this PC's state from the user-interface thread: the roster thread asks
-// for a reading at most once at a time; the work holds this state itself, so it is safe to
-// run after a stop.
-struct RemoteService::Reader {
-  ReadState read;
-  std::shared_ptr<Cockpit> cockpit;
-  PcState fixed;  // Computer, Version, Page
-  std::atomic<bool> live{true};
-  std::atomic<bool> asked{false};
+namespace {
 
-  void readNow() {
-    asked = false;
-    if (!live) return;
-    PcState s;
-    try {
-      s = read();
-    } catch (...) {
-      return;
-    }
-    s.Computer = fixed.Computer;
-    s.Version = fixed.Version;
-    s.Page = fixed.Page;
-    cockpit->setLocal(s);
-  }
-};
+// The roster keeps real time whatever clock the program is given: its pauses, its pace
+// and the age of what it heard are those of the network.
+std::int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
-RemoteService::RemoteService(Platform& platform, Ui& ui) : platform_(platform), ui_(ui) {}
+}  // namespace
+
+RemoteService::RemoteService(Platform& platform) : platform_(platform) {}
 
 RemoteService::~RemoteService() { stop(); }
 
-std::string RemoteService::start(const RemoteConfig& config, ReadState readState) {
+std::string RemoteService::start(const RemoteConfig& config, ListPanels listPanels) {
   stop();
   config_ = config;
+  listPanels_ = std::move(listPanels);
   cockpit_ = std::make_shared<Cockpit>(config.Computer);
-  reader_ = std::make_shared<Reader>();
-  reader_->read = std::move(readState);
-  reader_->cockpit = cockpit_;
-  reader_->fixed.Computer = config.Computer;
-  reader_->fixed.Version = config.Version;
+  announced_ = {};
+  everAnnounced_ = false;
+  everListed_ = false;
 
   std::string problem;
+  std::string page;
   if (!config.Page.Address.empty()) {
     page_ = std::make_unique<PageServer>(cockpit_, [this](const std::string& text) {
       return platform_.sendMulticast(config_.Group, config_.ListenPort, text);
     });
     problem = page_->start(config.Page);
     if (problem.empty())
-      reader_->fixed.Page =
-          "http://" + config.Page.Address + ":" + std::to_string(config.Page.Port);
+      page = "http://" + config.Page.Address + ":" + std::to_string(config.Page.Port);
     else
       page_.reset();
   }
-  // The state as it is now, before anything is announced or served.
-  reader_->readNow();
+  cockpit_->editLocal([&](PcState& s) {
+    s.Computer = config.Computer;
+    s.Version = config.Version;
+    s.Page = page;
+  });
 
   UdpOptions options;
   options.Port = config.RosterPort;
   options.ReuseAddress = true;  // every Vantrel of this computer hears the roster
   options.JoinGroup = config.Group;
   std::string error;
-  socket_ = openUdpSocket(options, error);
+  socket_ = platform_.openUdp(options, error);
   if (!socket_) {
     const std::string roster = "the cockpit roster cannot be joined: " + error;
     problem = problem.empty() ? roster : problem + "; " + roster;
   }
-  stopping_ = false;
-  thread_ = std::thread([this] { run(); });
+  // Without a socket and a page there is nothing to do, and no thread.
+  if (socket_ || page_) {
+    stopping_ = false;
+    thread_ = std::thread([this] { run(); });
+  }
   return problem;
 }
 
 void RemoteService::stop() {
-  if (reader_) reader_->live = false;
   if (cockpit_) cockpit_->close();
   if (page_) page_->stop();
   page_.reset();
@@ -88,44 +78,73 @@ void RemoteService::stop() {
   socket_.reset();
 }
 
+void RemoteService::publish(const PcState& state) {
+  if (!cockpit_) return;
+  cockpit_->editLocal([&](PcState& s) {
+    s.Panel = state.Panel;
+    s.Running = state.Running;
+    s.InstrumentsRunning = state.InstrumentsRunning;
+    s.InstrumentsExpected = state.InstrumentsExpected;
+  });
+}
+
 void RemoteService::run() {
-  std::int64_t lastAnnounce = -kAnnounceEveryMs;
-  std::int64_t lastRead = 0;
-  PcState announced;
-  std::string bytes;
   while (!stopping_) {
-    const std::int64_t now = platform_.nowMs();
-    if (now - lastRead >= kReadStateEveryMs && !reader_->asked.exchange(true)) {
-      lastRead = now;
-      ui_.runOnUiThread([reader = reader_] { reader->readNow(); });
-    }
-    const Cockpit::View v = cockpit_->view();
-    // A change goes out at once, but never more than five times a second.
-    const bool changed = !(v.local == announced) && now - lastAnnounce >= 200;
-    if (socket_ && (changed || now - lastAnnounce >= kAnnounceEveryMs)) {
-      socket_->sendTo(config_.Group, config_.RosterPort, encodeAnnouncement(v.local));
-      lastAnnounce = now;
-      announced = v.local;
-    }
+    const std::int64_t now = steadyMs();
+    listPanelsIfChanged(now);
+    announceIfDue(now);
     cockpit_->expire(now);
-    // The roster thread's own pauses are real ones, whatever clock the program is given:
-    // it must never spin.
-    if (!socket_) {
+    if (socket_)
+      receiveSome();
+    else
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      continue;
+  }
+}
+
+void RemoteService::listPanelsIfChanged(std::int64_t now) {
+  if (!listPanels_ || (everListed_ && now - lookedAtPanels_ < kLookAtPanelsEveryMs)) return;
+  lookedAtPanels_ = now;
+  std::error_code ec;
+  const auto stamp = std::filesystem::last_write_time(fsPath(config_.PanelFolder), ec);
+  const bool same = !ec && stamp == panelStamp_;
+  if (everListed_ && same && now - listedPanels_ < kListPanelsEveryMs) return;
+  panelStamp_ = ec ? std::filesystem::file_time_type{} : stamp;
+  listedPanels_ = now;
+  everListed_ = true;
+  std::vector<std::string> names;
+  try {
+    names = listPanels_();
+  } catch (...) {
+    panelStamp_ = {};  // the folder is being changed: looked at again in a moment
+    return;
+  }
+  cockpit_->editLocal([&](PcState& s) { s.Panels = std::move(names); });
+}
+
+void RemoteService::announceIfDue(std::int64_t now) {
+  if (!socket_) return;
+  const PcState local = cockpit_->view().local;
+  const bool changed = !(local == announced_) && now - lastAnnounce_ >= kMinAnnounceGapMs;
+  if (everAnnounced_ && !changed && now - lastAnnounce_ < kAnnounceEveryMs) return;
+  socket_->sendTo(config_.Group, config_.RosterPort, encodeAnnouncement(local));
+  lastAnnounce_ = now;
+  everAnnounced_ = true;
+  announced_ = local;
+}
+
+void RemoteService::receiveSome() {
+  std::string bytes;
+  // At most a bounded number of datagrams between two looks at the clock.
+  for (int i = 0; i < 64 && !stopping_; ++i) {
+    bool truncated = false;
+    const SocketWait w = socket_->receive(bytes, kMaxAnnouncement + 1, i == 0 ? 100 : 0, nullptr,
+                                          nullptr, &truncated);
+    if (w != SocketWait::Data) {
+      if (w == SocketWait::Failed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return;
     }
-    // At most a bounded number of datagrams between two looks at the clock.
-    for (int i = 0; i < 64 && !stopping_; ++i) {
-      bool truncated = false;
-      const SocketWait w = socket_->receive(bytes, kMaxAnnouncement + 1, i == 0 ? 100 : 0, nullptr,
-                                            nullptr, &truncated);
-      if (w != SocketWait::Data) {
-        if (w == SocketWait::Failed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        break;
-      }
-      if (truncated) continue;
-      if (auto state = decodeAnnouncement(bytes)) cockpit_->heard(*state, platform_.nowMs());
-    }
+    if (truncated) continue;
+    if (auto state = decodeAnnouncement(bytes)) cockpit_->heard(*state, steadyMs());
   }
 }
 

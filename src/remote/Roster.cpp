@@ -69,6 +69,43 @@ std::string encodeAnnouncement(const PcState& s) {
   return out;
 }
 
+namespace {
+
+bool readRunning(const nlohmann::json& j, PcState& s) {
+  const auto it = j.find("running");
+  if (it == j.end()) return true;
+  if (!it->is_boolean()) return false;
+  s.Running = it->get<bool>();
+  return true;
+}
+
+bool readInstruments(const nlohmann::json& j, PcState& s) {
+  const auto it = j.find("instruments");
+  if (it == j.end()) return true;
+  if (!it->is_array() || it->size() != 2) return false;
+  for (const auto& n : *it)
+    if (!n.is_number_integer() || n.get<long long>() < 0 || n.get<long long>() > kMaxCount)
+      return false;
+  s.InstrumentsRunning = (*it)[0].get<int>();
+  s.InstrumentsExpected = (*it)[1].get<int>();
+  return true;
+}
+
+bool readPanels(const nlohmann::json& j, PcState& s) {
+  const auto it = j.find("panels");
+  if (it == j.end()) return true;
+  if (!it->is_array() || it->size() > kMaxPanels) return false;
+  for (const auto& n : *it) {
+    if (!n.is_string()) return false;
+    std::string name = n.get<std::string>();
+    if (name.size() > kMaxText || !printable(name)) return false;
+    s.Panels.push_back(std::move(name));
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<PcState> decodeAnnouncement(const std::string& bytes) {
   const std::string magic = kMagic;
   if (bytes.size() > kMaxAnnouncement || bytes.compare(0, magic.size(), magic) != 0)
@@ -77,31 +114,11 @@ std::optional<PcState> decodeAnnouncement(const std::string& bytes) {
                                                  bytes.end(), nullptr, false);
   if (!j.is_object()) return std::nullopt;
   PcState s;
-  if (!text(j, "computer", s.Computer, true) || !isComputerName(s.Computer)) return std::nullopt;
-  if (!text(j, "version", s.Version, false) || !text(j, "panel", s.Panel, false) ||
-      !text(j, "page", s.Page, false))
-    return std::nullopt;
-  if (const auto it = j.find("running"); it != j.end()) {
-    if (!it->is_boolean()) return std::nullopt;
-    s.Running = it->get<bool>();
-  }
-  if (const auto it = j.find("instruments"); it != j.end()) {
-    if (!it->is_array() || it->size() != 2) return std::nullopt;
-    for (const auto& n : *it)
-      if (!n.is_number_integer() || n.get<long long>() < 0 || n.get<long long>() > kMaxCount)
-        return std::nullopt;
-    s.InstrumentsRunning = (*it)[0].get<int>();
-    s.InstrumentsExpected = (*it)[1].get<int>();
-  }
-  if (const auto it = j.find("panels"); it != j.end()) {
-    if (!it->is_array() || it->size() > kMaxPanels) return std::nullopt;
-    for (const auto& n : *it) {
-      if (!n.is_string()) return std::nullopt;
-      std::string name = n.get<std::string>();
-      if (name.size() > kMaxText || !printable(name)) return std::nullopt;
-      s.Panels.push_back(std::move(name));
-    }
-  }
+  const bool ok = text(j, "computer", s.Computer, true) && isComputerName(s.Computer) &&
+                  text(j, "version", s.Version, false) && text(j, "panel", s.Panel, false) &&
+                  text(j, "page", s.Page, false) && readRunning(j, s) && readInstruments(j, s) &&
+                  readPanels(j, s);
+  if (!ok) return std::nullopt;
   return s;
 }
 

@@ -53,6 +53,8 @@ TfrmRemote::TfrmRemote() {
   btnNewPin.Name = "btnNewPin";
   btnNewPin.Caption = "New PIN";
   lPage.Name = "lPage";
+  imgPageCode.Name = "imgPageCode";
+  imgPageCode.Visible = false;
   lStatus.Name = "lStatus";
   btnOK.Name = "btnOK";
   btnOK.Caption = "OK";
@@ -82,6 +84,8 @@ void TfrmRemote::Fill(const RemoteSettings& settings,
     cbAddress.ItemIndex = static_cast<int>(cbAddress.Items.size()) - 1;
   }
   lPage.Caption = page.empty() ? "The page is off." : "Open " + page + " on the phone or tablet.";
+  imgPageCode.Caption = page;
+  imgPageCode.Visible = !page.empty();
   lStatus.Caption = problem.empty() ? "" : "The page cannot be served: " + problem;
   setEnabled(settings.Enabled);
 }

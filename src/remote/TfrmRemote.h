@@ -34,7 +34,10 @@ class TfrmRemote : public TForm {
   TLabel lPin;
   TEdit edPin;
   TButton btnNewPin;
-  TLabel lPage;    // where the page is served, or why not
+  TLabel lPage;  // where the page is served, or why not
+  // The page's address to show as a QR code for a phone's camera (Caption); shown only
+  // while the page is served, and where the program can draw one.
+  TLabel imgPageCode;
   TLabel lStatus;  // a problem, shown in red; empty when none
   TButton btnOK;
   TButton btnCancel;

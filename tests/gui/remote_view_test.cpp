@@ -5,8 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstdio>
+#include <filesystem>
 
 #include "gui/RemoteView.h"
+#include "support/TempDir.h"
 
 namespace vantrel::test {
 namespace {
@@ -67,6 +70,49 @@ TEST(RemoteView, SaysWhyThePageIsNotServed) {
   EXPECT_TRUE(status->isVisible());
   EXPECT_NE(status->text().indexOf("cannot be opened"), -1);
   EXPECT_EQ(view.findChild<QLineEdit*>("edPin")->text(), "123456");
+}
+
+// What a barcode reader of its own makes of a picture (Debian's zbarimg).
+std::string readCode(const std::string& png) {
+  std::string out;
+  if (FILE* p = popen(("/usr/bin/zbarimg --raw -q '" + png + "'").c_str(), "r")) {
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+TEST(RemoteView, ShowsThePageAsACodeAPhoneReadsOnlyWhileItIsServed) {
+  if (!std::filesystem::exists("/usr/bin/zbarimg"))
+    GTEST_SKIP() << "zbarimg (zbar-tools) reads the code; scripts/setup.sh installs it";
+  TempDir dir;
+  struct Case {
+    const char* page;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"http://10.0.0.2:48080", true},
+      {"http://192.168.178.200:65535", true},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    TfrmRemote m;
+    RemoteSettings stored;
+    stored.Enabled = true;
+    stored.Pin = "123456";
+    m.Fill(stored, {"10.0.0.2"}, c.page, "");
+    gui::RemoteView view(m);
+    view.show();
+    auto* code = view.findChild<QLabel*>("imgPageCode");
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->isVisible(), c.shown) << c.page;
+    if (!c.shown) continue;
+    const std::string png = dir.file("code.png");
+    ASSERT_TRUE(code->pixmap().save(QString::fromStdString(png)));
+    EXPECT_EQ(readCode(png), c.page);
+  }
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ TEST(AddressedDatagram, SwitchesOnlyTheComputerItNames) {
             "AutoStart=yes\nXPlanePopOutChecking=no\n");
   f.m.FormShow();
   ASSERT_TRUE(f.m.Listener.active());
-  EXPECT_FALSE(f.m.RemoteServiceInstance.active()) << "the page is off by default";
+  EXPECT_FALSE(f.m.RemoteServiceInstance.pageServing()) << "the page is off by default";
+  EXPECT_TRUE(f.m.RemoteServiceInstance.active()) << "the roster is not";
   const std::string me = lowerName(hostName());
   ASSERT_FALSE(me.empty());
 
@@ -89,13 +90,15 @@ TEST(RemotePageSettings, ServedAsTheSettingsSayOrTheDialogSaysWhyNot) {
   EXPECT_NE(readFile(f.settingsFile()).find("[Config]"), std::string::npos)
       << "the other settings stay";
 
-  // Turned off in the dialog: the page closes.
+  // Turned off in the dialog: the page closes; the PC stays in the roster.
   f.ui.expectModal([](TForm& form) {
     dynamic_cast<TfrmRemote&>(form).setEnabled(false);
     return ModalResult::OK;
   });
   f.m.execute("aRemote");
-  EXPECT_FALSE(f.m.RemoteServiceInstance.active());
+  EXPECT_FALSE(f.m.RemoteServiceInstance.pageServing());
+  EXPECT_EQ(f.m.RemotePage, "");
+  EXPECT_TRUE(f.m.RemoteServiceInstance.active()) << "the roster goes on";
   EXPECT_FALSE(readRemoteSettings(f.settingsFile()).Enabled);
   f.ui.runPending();
   f.m.FormClose();

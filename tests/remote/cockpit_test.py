@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Three Vantrel programs, each a PC of its own (a network and host-name namespace of its
-own, joined to the others by a bridge inside a private network namespace), with the remote
-page on. From outside, through the page's HTTP interface: pairing with the PIN of the
+"""Four Vantrel programs, each a PC of its own (a network and host-name namespace of its
+own, joined to the others by a bridge inside a private network namespace): three with the
+remote page on, and one with it off, which takes part in the roster all the same. From outside, through the page's HTTP interface: pairing with the PIN of the
 settings file, the refusals, the wait after wrong PINs, a command for the whole cockpit and
 commands for one PC, each seen in every program's roster within two seconds. With
 --browser, the page in headless Chromium (driven through chromedriver) pairs, shows every
@@ -24,7 +24,9 @@ import urllib.request
 
 INSIDE = "VANTREL_COCKPIT_INSIDE"
 PORT = 48080
-PCS = [1, 2, 3]
+PCS = [1, 2, 3]  # with the page on
+QUIET = 4  # with the page off
+ALL = PCS + [QUIET]
 PANELS = ["A320", "B737", "C172 Skyhawk"]
 # Everything here is local: no proxy of the environment is asked.
 NO_PROXY = urllib.request.build_opener(urllib.request.ProxyHandler({}))
@@ -46,13 +48,13 @@ def pin(i):
     return "24680%d" % i
 
 
-def make_home(root, i):
+def make_home(root, i, page=True):
     data = os.path.join(root, "pc%d" % i, "Quorvane", "Dexalune")
     os.makedirs(data)
     with open(os.path.join(data, "vantrel.ini"), "w") as f:
         f.write("[Config]\nPanelSwitching=yes\nAutoStart=yes\nXPlanePopOutChecking=no\n"
-                "LastPanelUsed=A320\n[Remote]\nEnabled=yes\nPort=%d\nAddress=Auto\nPin=%s\n"
-                % (PORT, pin(i)))
+                "LastPanelUsed=A320\n[Remote]\nEnabled=%s\nPort=%d\nAddress=Auto\nPin=%s\n"
+                % ("yes" if page else "no", PORT, pin(i)))
     for panel in PANELS:
         folder = os.path.join(data, "Panel_" + panel)
         os.makedirs(folder)
@@ -181,9 +183,19 @@ def api_tests(apis):
 
 
 def roster_tests(apis):
-    wait_for("every program knows the other two",
-             lambda: all(len(a.state()["peers"]) == 2 for a in apis), 15)
-    check(True, "every roster holds the other two PCs")
+    wait_for("every program knows the other three",
+             lambda: all(len(a.state()["peers"]) == 3 for a in apis), 15)
+    check(True, "every roster holds the other three PCs")
+    check(seen_everywhere(apis, name(QUIET), lambda p: p["page"] == "" and p["panel"] == "A320"),
+          "the PC with the page off is in every roster, offering no page")
+    try:
+        Api(QUIET).call("GET", "/")
+        served = True
+    except OSError:
+        served = False
+    check(not served, "PC %d serves no page" % QUIET)
+    check(seen_everywhere(apis, name(2), lambda p: p["page"] == "http://%s:%d" % (address(2), PORT)),
+          "a PC with the page on offers its address")
     s = apis[0].state()
     check(s["computer"] == name(1) and s["panel"] == "A320" and s["running"],
           "PC 1 runs A320: %s" % {k: s[k] for k in ("computer", "panel", "running")})
@@ -195,10 +207,10 @@ def roster_tests(apis):
     # The whole cockpit: sent to the group as the simulator side sends it.
     t0 = time.monotonic()
     apis[0].command("PNL:B737")
-    for i in PCS:
+    for i in ALL:
         wait_for("PC %d on B737 in every roster" % i, lambda: seen_everywhere(
             apis, name(i), lambda p: p["panel"] == "B737" and p["running"]), 10)
-    check(time.monotonic() - t0 < 2.0, "PNL:B737 switched all three, seen by every roster "
+    check(time.monotonic() - t0 < 2.0, "PNL:B737 switched all four, seen by every roster "
           "in %.2f s" % (time.monotonic() - t0))
 
     # One PC: only the one named switches.
@@ -209,9 +221,18 @@ def roster_tests(apis):
     elapsed = time.monotonic() - t0
     check(elapsed < 2.0, "PC 3 switched to C172 Skyhawk, seen by every roster in %.2f s"
           % elapsed)
-    for i in [1, 2]:
+    for i in [1, 2, QUIET]:
         check(seen_everywhere(apis, name(i), lambda p: p["panel"] == "B737"),
               "PC %d stayed on B737" % i)
+
+    # The PC with the page off, through another's page.
+    t0 = time.monotonic()
+    apis[2].command("PNL:A320", name(QUIET))
+    wait_for("PC %d on A320 in every roster" % QUIET, lambda: seen_everywhere(
+        apis, name(QUIET), lambda p: p["panel"] == "A320" and p["running"]), 10)
+    elapsed = time.monotonic() - t0
+    check(elapsed < 2.0, "PC %d switched to A320 through PC 3's page, seen by every roster in "
+          "%.2f s" % (QUIET, elapsed))
 
     t0 = time.monotonic()
     apis[1].command("PNL:Stop", name(2))
@@ -278,11 +299,11 @@ def browser_tests(apis, root, screenshot):
         wait_for("the pairing form", lambda: b.find("#pin"), 10)
         b.s("POST", "/element/%s/value" % b.find("#pin")[0], {"text": pin(1)})
         b.s("POST", "/element/%s/click" % b.find("#pairbtn")[0], {})
-        wait_for("three PCs on the page", lambda: len(b.find("section[data-computer]")) == 3, 10)
+        wait_for("four PCs on the page", lambda: len(b.find("section[data-computer]")) == 4, 10)
         shown = sorted(b.s("POST", "/execute/sync", {
             "script": "return [...document.querySelectorAll('section[data-computer]')]"
                       ".map(e => e.dataset.computer)", "args": []}))
-        check(shown == [name(i) for i in PCS], "the page shows every PC: %s" % shown)
+        check(shown == [name(i) for i in ALL], "the page shows every PC: %s" % shown)
         # A tap on PC 2's A320 (found again should the page redraw in between).
         css = 'section[data-computer="%s"] button[data-panel="A320"]' % name(2)
         check(len(b.find(css)) == 1, "PC 2 has an A320 button")
@@ -341,8 +362,8 @@ def main():
     root = tempfile.mkdtemp(prefix="vantrel-cockpit-")
     programs = []
     try:
-        for i in PCS:
-            home = make_home(root, i)
+        for i in ALL:
+            home = make_home(root, i, page=i != QUIET)
             go = os.path.join(root, "go%d" % i)
             script = ('hostname %s; while [ ! -e "%s" ]; do sleep 0.05; done; '
                       'ip link set lo up && ip link set eth0 up && '
@@ -374,7 +395,7 @@ def main():
         return 0
     except AssertionError as e:
         print("FAILED:", e)
-        for i in PCS:
+        for i in ALL:
             with open(os.path.join(root, "pc%d.log" % i)) as f:
                 print("--- pc%d.log ---\n%s" % (i, f.read()[-3000:]))
         return 1

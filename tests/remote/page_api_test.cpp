@@ -2,6 +2,10 @@
 // namespace. Commands go to a recorder in place of the group.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -80,6 +84,23 @@ Paired pair(const std::string& pin = "123456") {
 }
 
 int status(const httplib::Result& r) { return r ? r->status : -1; }
+
+// The threads of this process now.
+std::size_t threads() {
+  std::size_t n = 0;
+#ifdef _WIN32
+  const HANDLE all = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (all == INVALID_HANDLE_VALUE) return 0;
+  THREADENTRY32 t{};
+  t.dwSize = sizeof t;
+  for (BOOL more = Thread32First(all, &t); more; more = Thread32Next(all, &t))
+    if (t.th32OwnerProcessID == GetCurrentProcessId()) ++n;
+  CloseHandle(all);
+#else
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+#endif
+  return n;
+}
 
 TEST(PageApi, PairsAndRefusesEveryCallWithoutItsCredentials) {
   if (!inPrivateNetwork()) return;
@@ -299,13 +320,8 @@ TEST(PageApi, PushesAChangeWithinASecond) {
 TEST(PageApi, AFloodOfConnectionsNeitherHangsNorGrows) {
   if (!inPrivateNetwork()) return;
   Server s;
-  const auto threads = [] {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
-      ++n;
-    return n;
-  };
   const std::size_t before = threads();
+  ASSERT_GT(before, 0u);
   // Connections that never send a byte hold what they can until the read timeout.
   std::vector<std::unique_ptr<TcpStream>> idle;
   for (int i = 0; i < 80; ++i) {

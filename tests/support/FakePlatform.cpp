@@ -1,5 +1,7 @@
 #include "support/FakePlatform.h"
 
+#include "platform/Sockets.h"
+
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -215,6 +217,12 @@ std::string FakePlatform::sendMulticast(const std::string& group, int port,
                                         const std::string& bytes) {
   multicastSent.push_back(group + ":" + std::to_string(port) + " " + bytes);
   return realNetwork ? realNetwork->sendMulticast(group, port, bytes) : "";
+}
+
+std::unique_ptr<UdpSocket> FakePlatform::openUdp(const UdpOptions& options, std::string& error) {
+  if (realNetwork) return realNetwork->openUdp(options, error);
+  error = "no network";
+  return nullptr;
 }
 
 }  // namespace vantrel::test

@@ -120,6 +120,8 @@ class FakePlatform : public Platform {
   }
   std::vector<std::string> multicastSent;  // "group:port bytes"
   std::string sendMulticast(const std::string& group, int port, const std::string& bytes) override;
+  // The roster's socket: a real one only with realNetwork, else none.
+  std::unique_ptr<UdpSocket> openUdp(const UdpOptions& options, std::string& error) override;
 
  private:
   void failIfAsked(const char* call);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/PosixPlatform.h"
+#include "platform/Sockets.h"
 
 namespace vantrel {
 
@@ -135,6 +136,10 @@ std::string PosixPlatform::sendMulticast(const std::string& group, int port,
     problem = "the datagram was sent only in part";
   ::close(fd);
   return problem;
+}
+
+std::unique_ptr<UdpSocket> PosixPlatform::openUdp(const UdpOptions& options, std::string& error) {
+  return openUdpSocket(options, error);
 }
 
 }  // namespace vantrel

@@ -72,6 +72,7 @@ class PosixPlatform : public Platform {
   std::unique_ptr<MulticastReceiver> openMulticastReceiver(const std::string& group, int port,
                                                            int bufferSize) override;
   std::string sendMulticast(const std::string& group, int port, const std::string& bytes) override;
+  std::unique_ptr<UdpSocket> openUdp(const UdpOptions& options, std::string& error) override;
 
  private:
   // Proof that the caller holds the mutex a function's name says: mutex_ for the children,

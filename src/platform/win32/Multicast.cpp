@@ -1,6 +1,7 @@
 // The multicast command socket of Windows (Winsock).
 // Platform.h first: <windows.h> defines its ES_ flags as macros.
 #include "platform/win32/Win32Platform.h"
+#include "platform/Sockets.h"
 #include "platform/win32/Wide.h"
 
 #include <winsock2.h>
@@ -158,6 +159,10 @@ std::string Win32Platform::sendMulticast(const std::string& group, int port,
     problem = "the datagram was sent only in part";
   closesocket(s);
   return problem;
+}
+
+std::unique_ptr<UdpSocket> Win32Platform::openUdp(const UdpOptions& options, std::string& error) {
+  return openUdpSocket(options, error);
 }
 
 }  // namespace vantrel

@@ -57,6 +57,7 @@ class Win32Platform : public Platform {
   std::unique_ptr<MulticastReceiver> openMulticastReceiver(const std::string& group, int port,
                                                            int bufferSize) override;
   std::string sendMulticast(const std::string& group, int port, const std::string& bytes) override;
+  std::unique_ptr<UdpSocket> openUdp(const UdpOptions& options, std::string& error) override;
 
   // The process id behind a handle; 0 when the handle is unknown.
   unsigned long pidOf(ProcessHandle handle) const;
