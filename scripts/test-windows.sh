@@ -473,8 +473,10 @@ packages=(
 # The Linux half of the parity check is built with the Linux build's own packages.
 "$here/scripts/setup.sh"
 # The remote page's HTTP library for Windows: the single header of Debian's source package
-# (the build's default VANTREL_HTTPLIB_DIR).
-"$here/scripts/fetch-debian-source.sh" "$build/third_party/cpp-httplib" cpp-httplib httplib.h
+# (the build's default VANTREL_HTTPLIB_DIR). A mirror that holds no sources costs the page
+# only: the build and its tests go on without it.
+"$here/scripts/fetch-debian-source.sh" "$build/third_party/cpp-httplib" cpp-httplib httplib.h ||
+  echo "test-windows: no source of the HTTP library; the Windows program serves no page" >&2
 
 # The Qt for Windows: cached, unpacked or built (the script says which and how long).
 qt_started=$(date +%s)
