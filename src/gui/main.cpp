@@ -57,8 +57,8 @@ int main(int argc, char* argv[]) {
   // SIGTERM and SIGINT close the main window as Exit does, so the close-time steps run.
   // The handler is in place before the splash pause; before it a signal ends the program
   // at once, from it on the message loop closes the window.
-  QWidget* mainWindow = nullptr;
-  TfrmMain* mainModel = nullptr;
+  [[maybe_unused]] QWidget* mainWindow = nullptr;
+  [[maybe_unused]] TfrmMain* mainModel = nullptr;
   // Set by a signal that came before the main window was shown: the start-up ends there.
   bool signalled = false;
 #ifndef _WIN32
