@@ -5,6 +5,7 @@
 #   scripts/check-complexity.sh [build-folder] [folder of src/ ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/setup.sh clang-tidy
 build=${1:-build}
 shift || true
 if [[ ! -f $build/compile_commands.json ]]; then
