@@ -131,6 +131,16 @@ program_test() {
   wait_for 60 "the main window" window_named "C172 Skyhawk - Vantrel"
   sleep 2
   screenshot "$shots/main-window.png"
+  # The window manager draws the frame under Wine: it must offer no Maximize.
+  local id actions
+  id="$(xwininfo -root -tree | grep -F '"C172 Skyhawk - Vantrel"' | awk 'NR == 1 {print $1}')"
+  actions="$(xprop -id "$id" _NET_WM_ALLOWED_ACTIONS 2>&1 || true)"
+  echo "$actions" >"$logs/main-window-actions.txt"
+  case "$actions" in
+    *MAXIMIZE*) fail "the main window offers Maximize: $actions" ;;
+    *_NET_WM_ACTION_CLOSE*) ;;
+    *) fail "the window manager says nothing of the main window's actions: $actions" ;;
+  esac
   send PNL:Kill
   wait_for 60 "Vantrel to end on PNL:Kill" gone "$vantrel_pid"
 

@@ -105,6 +105,15 @@ int main(int argc, char* argv[]) {
   });
   model.StartListenerEarly();
   gui::MainWindow window(model, ui);
+#ifdef _WIN32
+  // Under Wine the X window manager draws the frame, and some offer Maximize for any
+  // window whose size may change, whatever the program asks; a maximized window is drawn
+  // in a corner. There the size is fixed, so no manager can maximize it.
+  if (runsUnderWine()) {
+    window.setWindowFlags(window.windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+    window.setFixedHeight(window.height());
+  }
+#endif
   // PNL:Kill ends the program within two seconds whatever happens: the panel's programs
   // are ended first and the close-time steps run, but a step that hangs (a stuck disk or
   // bus) does not keep the program alive.

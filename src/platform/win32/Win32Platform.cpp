@@ -111,6 +111,11 @@ void shareOwnFolderWithStartedPrograms() {
   SetEnvironmentVariableW(L"PATH", joined.c_str());
 }
 
+bool runsUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 Win32Platform::Win32Platform() {
   WSADATA data;
   winsock_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;

@@ -75,4 +75,7 @@ class Win32Platform : public Platform {
 // (the shared Qt). A folder already first is not added again.
 void shareOwnFolderWithStartedPrograms();
 
+// True under Wine, where the X window manager draws the frames of the program's windows.
+bool runsUnderWine();
+
 }  // namespace vantrel
