@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/Paths.h"
+#include "platform/Platform.h"
 #include "platform/ProgramFolder.h"
 #include "store/IniFile.h"
 
@@ -67,6 +68,17 @@ Settings readSettings(const std::string& settingsPath, const std::string& appPat
   s.RestartCrashedApplications =
       ini.readBool(kSection, "RestartCrashedApplications", s.RestartCrashedApplications);
   return s;
+}
+
+std::optional<Settings> readProgramSettings(Platform& platform, std::string& problem) {
+  const std::string appPath = programFolderPath(platform.executablePath());
+  const std::string dataFolder = dataFolderPath(platform.applicationDataFolder());
+  try {
+    return readSettings(programSettingsPath(dataFolder, appPath), appPath);
+  } catch (const std::exception& e) {
+    problem = std::string("the settings file ") + e.what();
+    return std::nullopt;
+  }
 }
 
 std::string readLastPanel(const std::string& settingsPath) {

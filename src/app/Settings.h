@@ -1,6 +1,7 @@
 #pragma once
 // The settings file: section "Config" of the executable's name + ".ini" in the data folder.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "net/FollowSimulator.h"
@@ -45,6 +46,12 @@ std::string settingsFilePath(const std::string& iniPath, const std::string& exec
 // Reads every key in the fixed order; missing keys and a missing file give the defaults.
 Settings readSettings(const std::string& settingsPath, const std::string& appPath);
 std::string readLastPanel(const std::string& settingsPath);
+
+class Platform;
+// The settings the main program on this account uses (a missing file gives the defaults),
+// for the command-line programs; nothing, with the problem in `problem`, when the file is
+// refused (no regular file, far too large).
+std::optional<Settings> readProgramSettings(Platform& platform, std::string& problem);
 
 // The thirteen keys written by the Network Config dialog's OK, in their order.
 void writeNetworkSettings(const std::string& settingsPath, const Settings& settings);

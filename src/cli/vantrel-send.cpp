@@ -86,21 +86,15 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
 }
 
 // The group and port not given, from the main program's settings file in the data folder
-// the main program uses (a missing file gives the defaults); empty, or the problem.
+// the main program uses; empty, or the problem.
 std::string fillFromSettings(vantrel::Platform& platform, Request& request) {
   using namespace vantrel;
   if (request.group && request.port) return {};
-  const std::string appPath = programFolderPath(platform.executablePath());
-  const std::string dataFolder = dataFolderPath(platform.applicationDataFolder());
-  Settings settings;
-  try {
-    settings = readSettings(programSettingsPath(dataFolder, appPath), appPath);
-  } catch (const std::exception& e) {
-    // No regular file, or far too large: refused, with the file named.
-    return std::string("the settings file ") + e.what();
-  }
-  if (!request.group) request.group = settings.MulticastGroup;
-  if (!request.port) request.port = settings.ListenPort;
+  std::string problem;
+  const std::optional<Settings> settings = readProgramSettings(platform, problem);
+  if (!settings) return problem;
+  if (!request.group) request.group = settings->MulticastGroup;
+  if (!request.port) request.port = settings->ListenPort;
   return {};
 }
 

@@ -184,17 +184,12 @@ std::string usage() {
 std::string destinations(Options& o, int& listenPort, int& feedPort) {
   if (!o.Group || !o.ListenPort || !o.FeedPort) {
     HostPlatform platform;
-    const std::string appPath = programFolderPath(platform.executablePath());
-    const std::string dataFolder = dataFolderPath(platform.applicationDataFolder());
-    Settings settings;
-    try {
-      settings = readSettings(programSettingsPath(dataFolder, appPath), appPath);
-    } catch (const std::exception& e) {
-      return std::string("the settings file ") + e.what();
-    }
-    if (!o.Group) o.Group = settings.MulticastGroup;
-    if (!o.ListenPort) o.ListenPort = settings.ListenPort;
-    if (!o.FeedPort) o.FeedPort = settings.FlightSimPort;
+    std::string problem;
+    const std::optional<Settings> settings = readProgramSettings(platform, problem);
+    if (!settings) return problem;
+    if (!o.Group) o.Group = settings->MulticastGroup;
+    if (!o.ListenPort) o.ListenPort = settings->ListenPort;
+    if (!o.FeedPort) o.FeedPort = settings->FlightSimPort;
   }
   if (!isMulticastGroup(*o.Group))
     return "'" + *o.Group + "' is not a multicast group address (224.0.0.0 to 239.255.255.255)";
