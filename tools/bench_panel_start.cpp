@@ -33,6 +33,9 @@
 #include "platform/ConsoleUi.h"
 #include "platform/posix/PosixPlatform.h"
 #include "runtime/CommandLines.h"
+#include "store/IniFile.h"
+#include "store/PanelFolder.h"
+#include "store/PanelMonitors.h"
 
 namespace {
 
@@ -169,6 +172,17 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
   m.CurrentPanel = "Bench";
   m.Panel.ShowBackground = false;
   std::filesystem::create_directories(m.IniPath + "/Panel_Bench");
+  // The panel file as Panel Setup's OK leaves it: a Start reads its monitor table.
+  {
+    IniEdit panelFile(panelFilePath(m.IniPath, "Bench"), FlagStyle::OneZero);
+    panelFile.writeString("Config", "PanelName", "Bench");
+    panelFile.writeBool("Config", "ShowBackground", false);
+    panelFile.writeString("Config", "PanelMonitor", "0");
+    writeMonitorSizes(panelFile, ui.monitors());
+    writeMonitorIdentities(panelFile, ui.monitors());
+    panelFile.writeInteger("Config", "FallbackMonitor", 0);
+    panelFile.commit();
+  }
   for (int i = 0; i < instruments; ++i) {
     InstrumentRow r;
     r.Checked = true;

@@ -118,7 +118,13 @@ void writeLastPanel(const std::string& settingsPath, const std::string& panelNam
 }
 
 void writeAdapterAddress(const std::string& settingsPath, const std::string& address) {
-  IniFile(settingsPath, FlagStyle::YesNo).writeString(kSection, "AdapterIPAddress", address);
+  // Every Start stores the address; one already there is left as it is, so a settings file
+  // the user made read-only does not stop a Start that has nothing to change.
+  IniFile ini(settingsPath, FlagStyle::YesNo);
+  if (ini.keyExists(kSection, "AdapterIPAddress") &&
+      ini.readString(kSection, "AdapterIPAddress", "") == address)
+    return;
+  ini.writeString(kSection, "AdapterIPAddress", address);
 }
 
 }  // namespace vantrel

@@ -154,9 +154,8 @@ std::optional<Document> load(const std::string& path) {
   return parse(bytes);
 }
 
-std::optional<std::string> lookup(const std::string& path, const std::string& section,
+std::optional<std::string> lookup(const std::optional<Document>& doc, const std::string& section,
                                   const std::string& key) {
-  const auto doc = load(path);
   if (!doc) return std::nullopt;
   const Location loc = locate(*doc, section, key);
   if (!loc.key) return std::nullopt;
@@ -281,16 +280,27 @@ bool parseProfileInteger(const std::string& text, std::int32_t& value) {
   return true;
 }
 
+// What the first read of an object found: the file's lines, or none.
+struct IniFile::Cached {
+  std::optional<Document> doc;
+};
+
 IniFile::IniFile(std::string path, FlagStyle flags) : path_(std::move(path)), flags_(flags) {}
+
+std::optional<std::string> IniFile::lookup(const std::string& section,
+                                           const std::string& key) const {
+  if (!cache_) cache_ = std::make_shared<const Cached>(Cached{load(path_)});
+  return vantrel::lookup(cache_->doc, section, key);
+}
 
 std::string IniFile::readString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const {
-  return lookup(path_, section, key).value_or(defaultValue);
+  return lookup(section, key).value_or(defaultValue);
 }
 
 std::int32_t IniFile::readInteger(const std::string& section, const std::string& key,
                                   std::int32_t defaultValue) const {
-  const auto text = lookup(path_, section, key);
+  const auto text = lookup(section, key);
   std::int32_t value = 0;
   if (!text || !parseProfileInteger(*text, value)) return defaultValue;
   return value;
@@ -298,7 +308,7 @@ std::int32_t IniFile::readInteger(const std::string& section, const std::string&
 
 bool IniFile::readBool(const std::string& section, const std::string& key,
                        bool defaultValue) const {
-  const auto text = lookup(path_, section, key);
+  const auto text = lookup(section, key);
   if (!text) return defaultValue;
   switch (flags_) {
     case FlagStyle::YesNo:
@@ -316,11 +326,12 @@ bool IniFile::readBool(const std::string& section, const std::string& key,
 }
 
 bool IniFile::keyExists(const std::string& section, const std::string& key) const {
-  return lookup(path_, section, key).has_value();
+  return lookup(section, key).has_value();
 }
 
 void IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
+  cache_.reset();
   Document doc = loadForWrite(path_);
   applyWrite(doc, section, key, value);
   writeFileAtomic(path_, serialize(doc));

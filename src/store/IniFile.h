@@ -14,8 +14,12 @@
 //   a write that leaves the file's bytes as they are does not touch the file.
 // - a file that is not a regular file, or larger than 1 MiB, is refused: reads and writes
 //   throw notRegularFileMessage / fileTooLargeMessage, and nothing is written.
-// The file is read anew for every call: nothing is cached between calls.
+// An object reads the file once, at its first read, and answers its later reads from
+// that (a panel's monitor table is a few dozen keys); a write through it reads the file
+// anew. A new object sees what other writers changed since.
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,8 +52,12 @@ class IniFile {
   void writeBool(const std::string& section, const std::string& key, bool value);
 
  private:
+  struct Cached;
+  std::optional<std::string> lookup(const std::string& section, const std::string& key) const;
+
   std::string path_;
   FlagStyle flags_;
+  mutable std::shared_ptr<const Cached> cache_;
 };
 
 // Keys set here reach the file together when commit() is called: one read, one replace of

@@ -495,6 +495,27 @@ TEST(LocalAddress, SeveralWithAStoredAddressUseItAndWriteNothing) {
   EXPECT_EQ(f.settingsText(), before);
 }
 
+TEST(LocalAddress, AReadOnlySettingsFileStopsAStartOnlyWhenTheAddressMustChange) {
+  struct Case {
+    const char* stored;
+    bool starts;
+  };
+  for (const Case c : {Case{"Auto", true}, Case{"10.0.0.9", false}}) {
+    AddressFixture f;
+    const std::string before = std::string("[Config]\r\nAdapterIPAddress=") + c.stored + "\r\n";
+    f.home.write("Quorvane/Dexalune/vantrel.ini", before);
+    std::filesystem::permissions(f.settingsFile(), std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::others_read);
+    f.m.LocalIPAddressToUse = c.stored;
+    if (!c.starts) f.ui.expectMessage("Unable to write to " + f.settingsFile());
+    f.m.execute("aStartPanel");
+    EXPECT_EQ(f.platform.processes.size(), c.starts ? 1u : 0u) << c.stored;
+    EXPECT_EQ(f.settingsText(), before) << c.stored;
+    if (c.starts) f.m.aStopPanelExecute();
+  }
+}
+
 TEST(LocalAddress, NoAddressShowsTheMessageAndChangesNothing) {
   AddressFixture f;
   f.platform.addresses.clear();

@@ -246,7 +246,7 @@ void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting 
     // syncs for nothing (a Start saves files that seldom change). What killed saves left
     // is still cleared, as a made save would.
     if (static_cast<std::size_t>(st.st_size) == bytes.size() && sameBytes(target, bytes)) {
-      removeStaleTemps(folder);
+      if (lasting == Lasting::PowerLoss) removeStaleTemps(folder);
       return;
     }
   }
@@ -278,8 +278,10 @@ void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting 
       ::fsync(dir);
       ::close(dir);
     }
+    // Only the lasting saves clear what killed saves left: the run-state file is saved on
+    // every Start, where listing the data folder would only slow it.
+    removeStaleTemps(folder);
   }
-  removeStaleTemps(folder);
 }
 
 ReadableFile::~ReadableFile() { close(); }
@@ -323,9 +325,8 @@ bool ReadableFile::open(const std::string& path, FileKind kind) {
     ::close(fd);
     throw Error(fileTooLargeMessage(path, kind));
   }
-  // Reads wait again as usual (a regular file never makes them wait anyway).
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // A regular file's reads never wait, so the descriptor keeps O_NONBLOCK; read() clears it
+  // should a file system answer EAGAIN all the same.
   handle_ = fd;
   size_ = left_ = static_cast<std::uint64_t>(st.st_size);
   reason_.clear();
@@ -339,6 +340,12 @@ std::ptrdiff_t ReadableFile::read(char* buffer, std::size_t n) {
   for (;;) {
     const ssize_t got = ::read(static_cast<int>(handle_), buffer, n);
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) {
+      const int flags = ::fcntl(static_cast<int>(handle_), F_GETFL);
+      if (flags >= 0 && (flags & O_NONBLOCK) &&
+          ::fcntl(static_cast<int>(handle_), F_SETFL, flags & ~O_NONBLOCK) == 0)
+        continue;
+    }
     if (got < 0) return -1;
     left_ -= static_cast<std::uint64_t>(got);
     return got;

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 #include <climits>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "platform/posix/OwnedFd.h"
@@ -125,7 +127,15 @@ std::optional<ProcessIdentity> PosixPlatform::processIdentity(ProcessHandle hand
   return identityOf(it->second.pid);
 }
 
-std::optional<ProcessIdentity> PosixPlatform::ownIdentity() { return identityOf(getpid()); }
+std::optional<ProcessIdentity> PosixPlatform::ownIdentity() {
+  // The program's own identity does not change while it runs, and every Start records it;
+  // a forked copy has a number of its own and looks again.
+  static std::mutex ownMutex;
+  static std::optional<ProcessIdentity> own;
+  const std::lock_guard<std::mutex> lock(ownMutex);
+  if (!own || own->pid != getpid()) own = identityOf(getpid());
+  return own;
+}
 
 bool PosixPlatform::isRunning(const ProcessIdentity& identity) {
   if (identity.pid <= 0 || identity.pid > INT32_MAX) return false;
