@@ -110,7 +110,12 @@ int main(int argc, char* argv[]) {
   // window whose size may change, whatever the program asks; a maximized window is drawn
   // in a corner. There the size is fixed, so no manager can maximize it.
   if (runsUnderWine()) {
-    window.setWindowFlags(window.windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+    // Without the Maximize box the window's style asks the manager for no Maximize
+    // button either.
+    window.setWindowFlags((window.windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) &
+                          ~Qt::WindowMaximizeButtonHint);
     window.setFixedHeight(window.height());
   }
 #endif
