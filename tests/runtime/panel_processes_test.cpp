@@ -10,7 +10,7 @@
 #include "app/TfrmMain.h"
 #include "platform/posix/PosixPlatform.h"
 #include "runtime/RunState.h"
-#include "runtime/platform_test_util.h"
+#include "platform/platform_test_util.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/TfrmMain.h"
 #include "platform/posix/PosixPlatform.h"
-#include "runtime/platform_test_util.h"
+#include "platform/platform_test_util.h"
 #include "support/ScriptedUi.h"
 
 namespace vantrel {

@@ -58,7 +58,7 @@ TEST(PosixEnvironment, ExecutablePathIsThisProgram) {
   PosixPlatform platform;
   const std::string path = platform.executablePath();
   EXPECT_EQ(path.front(), '/');
-  EXPECT_EQ(std::filesystem::path(path).filename(), "test_runtime");
+  EXPECT_EQ(std::filesystem::path(path).filename(), "test_platform");
 }
 
 TEST(PosixEnvironment, ClockAdvancesWithSleep) {
