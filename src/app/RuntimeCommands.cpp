@@ -119,7 +119,7 @@ void TfrmMain::TakeDesktop(DesktopChanges::StartSteps& steps) {
   if (Setup.settings.DeclutterDesktop && !SwitchFlag) Desktop.declutter();
   Desktop.minimizeWindow();
   Running.ProcessList.clear();
-  PanelWatch.clear();
+  Running.Watch.clear();
   ShowNote(StatusNotes::Source::Panel, "");
   Desktop.disableCommands();
   steps.keep();
@@ -163,7 +163,7 @@ void TfrmMain::LaunchWatched(Watchdog::Kind kind, const std::string& caption,
   const bool watched =
       Setup.settings.RestartCrashedInstruments &&
       (kind != Watchdog::Kind::Application || Setup.settings.RestartCrashedApplications);
-  PanelWatch.add(kind, caption, arguments, index, Running.ProcessList.size() > index, watched);
+  Running.Watch.add(kind, caption, arguments, index, Running.ProcessList.size() > index, watched);
 }
 
 void TfrmMain::LaunchPanel(const MonitorMove& moved) {
@@ -179,7 +179,7 @@ void TfrmMain::LaunchPanel(const MonitorMove& moved) {
   std::vector<std::string> refused;
   std::vector<std::string> notStarted;  // their monitor is missing
   if (Loaded.Panel.ShowBackground && moved.backgroundStranded) {
-    PanelWatch.addRefused(Watchdog::Kind::Background, "Background");
+    Running.Watch.addRefused(Watchdog::Kind::Background, "Background");
     notStarted.push_back("the background");
   } else if (Loaded.Panel.ShowBackground) {
     if (std::string problem = backgroundLaunchProblem(context); problem.empty())
@@ -200,12 +200,12 @@ void TfrmMain::LaunchPanel(const MonitorMove& moved) {
       launch(Watchdog::Kind::Application, row.Caption,
              applicationArguments(row.PathName, parameters));
     } else if (stranded(row)) {
-      PanelWatch.addRefused(Watchdog::Kind::Instrument, row.Caption);
+      Running.Watch.addRefused(Watchdog::Kind::Instrument, row.Caption);
       notStarted.push_back(row.Caption);
     } else if (std::string problem = instrumentLaunchProblem(context, row); problem.empty()) {
       launch(Watchdog::Kind::Instrument, row.Caption, instrumentArguments(context, row));
     } else {
-      PanelWatch.addRefused(Watchdog::Kind::Instrument, row.Caption);
+      Running.Watch.addRefused(Watchdog::Kind::Instrument, row.Caption);
       refused.push_back(std::move(problem));
     }
   }
@@ -232,7 +232,7 @@ void TfrmMain::ReportNotStarted(const std::vector<std::string>& refused,
 
 void TfrmMain::aStopPanelExecute() {
   // The watchdog lets go first: nothing it holds is started again from here on.
-  PanelWatch.clear();
+  Running.Watch.clear();
   TimerWatchdog.Enabled = false;
   DocumentName = Loaded.Name;
   Desktop.enableCommands();
@@ -254,8 +254,9 @@ void TfrmMain::TimerXPlanePopOutsTimer() {
 }
 
 void TfrmMain::TimerWatchdogTimer() {
-  if (!TimerWatchdog.Enabled || Closed || PanelWatch.empty()) return;
-  const Watchdog::Report report = PanelWatch.tick(platform, platform.nowMs(), Running.ProcessList);
+  if (!TimerWatchdog.Enabled || Closed || Running.Watch.empty()) return;
+  const Watchdog::Report report =
+      Running.Watch.tick(platform, platform.nowMs(), Running.ProcessList);
   // A copy started again is on record at once, in case the manager is killed next.
   if (report.changed) recordRunState(platform, Setup.IniPath, Running.ProcessList);
   // The latest news leads: a program given up before one started again.
@@ -270,7 +271,7 @@ void TfrmMain::TimerWatchdogTimer() {
 }
 
 RunCount TfrmMain::RunningInstruments() const {
-  return action("aStopPanel").Enabled ? PanelWatch.count() : RunCount{};
+  return action("aStopPanel").Enabled ? Running.Watch.count() : RunCount{};
 }
 
 bool TfrmMain::Unattended() const { return Setup.lockUI || !Setup.Arguments.empty(); }

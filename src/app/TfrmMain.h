@@ -275,8 +275,6 @@ class TfrmMain : public TForm {
   StatusNotes Notes;
   bool SwitchFlag = false;
   ListenerGate Gate;
-  // Filled by Start, cleared first thing by Stop; ticked by TimerWatchdog while a panel runs.
-  Watchdog PanelWatch;
   // The steps of a start (RuntimeCommands.cpp): the monitor question (false: not started),
   // the desktop taken for the panel, the panel's programs started and what was not told.
   bool ConfirmMonitors(const std::vector<MonitorInfo>& present);

@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "remote/RemoteService.h"
 #include "remote/TfrmRemote.h"
+#include "runtime/Watchdog.h"
 #include "store/Panel.h"
 
 namespace vantrel {
@@ -37,9 +38,12 @@ struct LoadedPanel {
 };
 
 // What a start leaves for Stop and the watchers: the processes in start order, the
-// address the panel's programs were told, and the pop-out watcher's time so far.
+// watchdog's record of them, the address the panel's programs were told, and the pop-out
+// watcher's time so far.
 struct RunningPanel {
   std::vector<ProcessHandle> ProcessList;
+  // Filled by Start, cleared first thing by Stop; ticked by TimerWatchdog while a panel runs.
+  Watchdog Watch;
   std::string LocalIPAddressToUse = "Auto";
   std::int32_t PopOutElapsed = 0;
 };
