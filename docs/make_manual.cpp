@@ -113,8 +113,8 @@ int main(int argc, char* argv[]) {
     gui::MainWindow window(model, ui);
     ui.setMainWindow(&window);
     window.show();
-    for (int i = 0; i < 100 && model.CurrentPanel.empty(); ++i) settle(50);
-    if (model.CurrentPanel.empty()) return fail("the demo panel did not load");
+    for (int i = 0; i < 100 && model.CurrentPanel().empty(); ++i) settle(50);
+    if (model.CurrentPanel().empty()) return fail("the demo panel did not load");
     model.lvInstrumentsSelected = 0;
     window.refresh();
     settle();

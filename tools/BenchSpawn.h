@@ -17,7 +17,7 @@ namespace bench {
 inline std::vector<std::vector<std::string>> plainArgvs(vantrel::TfrmMain& m) {
   const vantrel::LaunchContext c = m.MakeLaunchContext();
   std::vector<std::vector<std::string>> argvs;
-  for (const auto& r : m.Instruments.rows()) {
+  for (const auto& r : m.Instruments().rows()) {
     auto args = vantrel::instrumentArguments(c, r).arguments();
     std::replace(args[0].begin(), args[0].end(), '\\', '/');
     argvs.push_back(std::move(args));

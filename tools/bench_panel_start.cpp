@@ -28,6 +28,7 @@
 
 #include "BenchSpawn.h"
 #include "BenchStats.h"
+#include "app/TestSeam.h"
 #include "app/TfrmMain.h"
 #include "platform/CommandLine.h"
 #include "platform/ConsoleUi.h"
@@ -168,13 +169,13 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
   TSystemCritical keepAwake(platform);
   TfrmMain m(platform, ui, keepAwake, {});
   m.FormCreate();
-  m.settings.XPlanePopOutChecking = false;
-  m.CurrentPanel = "Bench";
-  m.Panel.ShowBackground = false;
-  std::filesystem::create_directories(m.IniPath + "/Panel_Bench");
+  settingsOf(m).XPlanePopOutChecking = false;
+  loadedOf(m).Name = "Bench";
+  loadedOf(m).Panel.ShowBackground = false;
+  std::filesystem::create_directories(m.IniPath() + "/Panel_Bench");
   // The panel file as Panel Setup's OK leaves it: a Start reads its monitor table.
   {
-    IniEdit panelFile(panelFilePath(m.IniPath, "Bench"), FlagStyle::OneZero);
+    IniEdit panelFile(panelFilePath(m.IniPath(), "Bench"), FlagStyle::OneZero);
     panelFile.writeString("Config", "PanelName", "Bench");
     panelFile.writeBool("Config", "ShowBackground", false);
     panelFile.writeString("Config", "PanelMonitor", "0");
@@ -191,7 +192,7 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
     r.Caption = caption;
     r.setColumns({std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", "224.11.5.62",
                   "45000", "1,5", std::to_string(i + 1)});
-    m.Instruments.add(r);
+    loadedOf(m).Instruments.add(r);
   }
 
   // The same command lines as Start's, split the same way, for the plain loops.
@@ -208,7 +209,7 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
     const double start = bench::wallMs([&] { m.aStartPanelExecute(); });
     const double spawn = platform.spawnMs, desktop = platform.desktopMs;
     std::vector<pid_t> pids;
-    for (const auto& h : m.ProcessList) pids.push_back(platform.pidOf(h));
+    for (const auto& h : m.ProcessList()) pids.push_back(platform.pidOf(h));
     if (pids.size() != static_cast<std::size_t>(instruments)) {
       std::fprintf(stderr, "started %zu of %d\n", pids.size(), instruments);
       m.aStopPanelExecute();

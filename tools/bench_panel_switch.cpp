@@ -137,7 +137,7 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds) {
   TfrmMain m(platform, ui, keepAwake, {"start"});
   m.FormCreate();
   m.FormShow();  // loads Alpha, starts listening, starts Alpha
-  if (!m.Listener.active() || !m.action("aStopPanel").Enabled) {
+  if (!m.listener().active() || !m.action("aStopPanel").Enabled) {
     std::fprintf(stderr, "the listener or the panel did not start\n");
     return false;
   }
@@ -165,8 +165,8 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds) {
       break;
     }
     switches.add(bench::msSince(sent));
-    if (m.CurrentPanel != target[0] || platform.startedCount != instruments) {
-      std::fprintf(stderr, "switch %d: now %s with %d started\n", i, m.CurrentPanel.c_str(),
+    if (m.CurrentPanel() != target[0] || platform.startedCount != instruments) {
+      std::fprintf(stderr, "switch %d: now %s with %d started\n", i, m.CurrentPanel().c_str(),
                    platform.startedCount);
       ok = false;
       break;

@@ -7,14 +7,14 @@
 namespace vantrel {
 
 void TfrmMain::aExportExecute() {
-  if (!prepareExport(IniPath, CurrentPanel, Instruments, settings.MulticastGroup,
-                     settings.FlightSimPort))
+  if (!prepareExport(Setup.IniPath, Loaded.Name, Loaded.Instruments, Setup.settings.MulticastGroup,
+                     Setup.settings.FlightSimPort))
     return;
-  SaveDialog.fileName = CurrentPanel + ".vnx";
+  SaveDialog.fileName = Loaded.Name + ".vnx";
   std::string path;
   if (!ui.saveFileDialog(SaveDialog, path)) return;
   BusyPointer busy(ui);
-  writePanelArchive(IniPath, CurrentPanel, path);
+  writePanelArchive(Setup.IniPath, Loaded.Name, path);
 }
 
 void TfrmMain::aImportExecute() {
@@ -23,20 +23,20 @@ void TfrmMain::aImportExecute() {
   BusyPointer busy(ui);
   // A failed import raises before anything changes: the current panel stays.
   const std::string name =
-      importPanel(IniPath, path, [&](const std::string& panel, const auto& programs) {
+      importPanel(Setup.IniPath, path, [&](const std::string& panel, const auto& programs) {
         return ui.messageBox(MsgType::Confirmation, programsQuestion(panel, programs),
                              MsgButtons::YesNo) == ModalResult::Yes;
       });
   // Declined: nothing was kept and the current panel stays.
   if (name.empty()) return;
-  CurrentPanel = name;
+  Loaded.Name = name;
   std::string found;
   // A selection never carries over to another panel's rows.
   lvInstrumentsSelected = -1;
-  if (OpenPanel(IniPath, Instruments, ui, name, true, false, found))
-    ReadPanelFile(IniPath, found, CurrentPanel, Panel);
+  if (OpenPanel(Setup.IniPath, Loaded.Instruments, ui, name, true, false, found))
+    ReadPanelFile(Setup.IniPath, found, Loaded.Name, Loaded.Panel);
   else
-    CurrentPanel.clear();
+    Loaded.Name.clear();
   DocumentName = found;
   UpdateStartAction(found);
 }

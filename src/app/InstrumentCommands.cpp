@@ -13,19 +13,23 @@ namespace vantrel {
 
 namespace {
 
-// The selected row of the instrument list, or nullptr.
-InstrumentRow* selectedRow(TfrmMain& m) {
-  auto& rows = m.Instruments.rows();
-  const int i = m.lvInstrumentsSelected;
-  return i >= 0 && i < static_cast<int>(rows.size()) ? &rows[i] : nullptr;
-}
-
 // Keeps the selection on the same row when a row is added in front of it.
 void rowAddedAt(TfrmMain& m, std::size_t index) {
   if (m.lvInstrumentsSelected >= static_cast<int>(index)) ++m.lvInstrumentsSelected;
 }
 
 }  // namespace
+
+InstrumentRow* TfrmMain::SelectedRow() {
+  auto& rows = Loaded.Instruments.rows();
+  const int i = lvInstrumentsSelected;
+  return i >= 0 && i < static_cast<int>(rows.size()) ? &rows[i] : nullptr;
+}
+
+void TfrmMain::CheckInstrument(int index, bool checked) {
+  auto& rows = Loaded.Instruments.rows();
+  if (index >= 0 && index < static_cast<int>(rows.size())) rows[index].Checked = checked;
+}
 
 void TfrmMain::aAddInstrumentExecute() {
   TfrmAddInstrument& d = frmAddInstrument;
@@ -36,19 +40,19 @@ void TfrmMain::aAddInstrumentExecute() {
   d.Caption = TfrmAddInstrument::AddCaption;
   if (ui.showModal(d) != ModalResult::OK) return;
 
-  for (const std::size_t index :
-       d.AddCheckedInstruments(Instruments, settings.MulticastGroup, settings.FlightSimPort))
+  for (const std::size_t index : d.AddCheckedInstruments(
+           Loaded.Instruments, Setup.settings.MulticastGroup, Setup.settings.FlightSimPort))
     rowAddedAt(*this, index);
 }
 
 void TfrmMain::a3rdPartyExecute() {
   TfrmAdd3rdParty d(ui);
   if (ui.showModal(d) != ModalResult::OK) return;
-  rowAddedAt(*this, Instruments.add(applicationRow(d.edAppName.Text, d.edParameters.Text)));
+  rowAddedAt(*this, Loaded.Instruments.add(applicationRow(d.edAppName.Text, d.edParameters.Text)));
 }
 
 void TfrmMain::aEditInstrumentExecute() {
-  InstrumentRow* row = selectedRow(*this);
+  InstrumentRow* row = SelectedRow();
   if (!row) return;
   const std::size_t index = static_cast<std::size_t>(lvInstrumentsSelected);
 
@@ -57,8 +61,8 @@ void TfrmMain::aEditInstrumentExecute() {
     d.edAppName.Text = row->PathName;
     d.edParameters.Text = row->parameters();
     if (ui.showModal(d) != ModalResult::OK) return;
-    lvInstrumentsSelected = static_cast<int>(
-        replaceRow(Instruments, index, applicationRow(d.edAppName.Text, d.edParameters.Text)));
+    lvInstrumentsSelected = static_cast<int>(replaceRow(
+        Loaded.Instruments, index, applicationRow(d.edAppName.Text, d.edParameters.Text)));
     return;
   }
 
@@ -73,10 +77,10 @@ void TfrmMain::aEditInstrumentExecute() {
   if (ui.showModal(d) != ModalResult::OK) return;
   // A description that gives no name must not leave the row without one.
   const std::string name = d.lName.Caption.empty() ? caption : d.lName.Caption;
-  lvInstrumentsSelected = static_cast<int>(
-      replaceRow(Instruments, index,
-                 instrumentRow(name, d.edPort.Text, d.edPathName.Text, settings.MulticastGroup,
-                               settings.FlightSimPort, instNo)));
+  lvInstrumentsSelected = static_cast<int>(replaceRow(
+      Loaded.Instruments, index,
+      instrumentRow(name, d.edPort.Text, d.edPathName.Text, Setup.settings.MulticastGroup,
+                    Setup.settings.FlightSimPort, instNo)));
 }
 
 void TfrmMain::lvInstrumentsDblClick() {
@@ -86,14 +90,14 @@ void TfrmMain::lvInstrumentsDblClick() {
 }
 
 void TfrmMain::aDeleteInstrumentExecute() {
-  if (!selectedRow(*this)) return;
-  removeInstrumentRow(IniPath, CurrentPanel, Instruments,
+  if (!SelectedRow()) return;
+  removeInstrumentRow(Setup.IniPath, Loaded.Name, Loaded.Instruments,
                       static_cast<std::size_t>(lvInstrumentsSelected));
   lvInstrumentsSelected = -1;
 }
 
 void TfrmMain::aResetPosExecute() {
-  const InstrumentRow* row = selectedRow(*this);
+  const InstrumentRow* row = SelectedRow();
   if (!row) return;
   if (row->isApplication()) {
     ui.messageBox(MsgType::Warning, "Reset position not available for 3rd party applications",
@@ -103,17 +107,17 @@ void TfrmMain::aResetPosExecute() {
   if (ui.messageBox(MsgType::Confirmation, "Confirm to reset position of " + row->Caption,
                     MsgButtons::YesNo) != ModalResult::Yes)
     return;
-  resetPlacement(placementFilePath(IniPath, CurrentPanel, *row));
+  resetPlacement(placementFilePath(Setup.IniPath, Loaded.Name, *row));
 }
 
 void TfrmMain::aSendToMonitorExecute() {
-  if (CurrentPanel.empty()) return;
-  if (!panelOnOneMonitor(IniPath, CurrentPanel)) {
+  if (Loaded.Name.empty()) return;
+  if (!panelOnOneMonitor(Setup.IniPath, Loaded.Name)) {
     ui.messageBox(MsgType::Error, kSpreadsMessage, MsgButtons::OK);
     return;
   }
   TfrmSelMonitor d;
-  d.fillMonitorList(MonitorCount);
+  d.fillMonitorList(Setup.MonitorCount);
   if (ui.showModal(d) != ModalResult::OK) return;
 
   BusyPointer busy(ui);
@@ -125,13 +129,13 @@ void TfrmMain::aSendToMonitorExecute() {
   struct Refresh {
     TfrmMain& m;
     ~Refresh() {
-      m.Panel.PanelMonitor = IniFile(panelFilePath(m.IniPath, m.CurrentPanel))
-                                 .readString("Config", "PanelMonitor", "0");
+      m.Loaded.Panel.PanelMonitor = IniFile(panelFilePath(m.Setup.IniPath, m.Loaded.Name))
+                                        .readString("Config", "PanelMonitor", "0");
     }
   } refresh{*this};
-  sendPanelTo(IniPath, CurrentPanel, k, monitors[static_cast<std::size_t>(k)]);
+  sendPanelTo(Setup.IniPath, Loaded.Name, k, monitors[static_cast<std::size_t>(k)]);
   // The files now count monitors as the system does today.
-  storeMonitorTable(IniPath, CurrentPanel, monitors);
+  storeMonitorTable(Setup.IniPath, Loaded.Name, monitors);
 }
 
 }  // namespace vantrel

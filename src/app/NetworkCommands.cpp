@@ -33,14 +33,16 @@ NetworkSettingsRef networkSettings(Settings& s) {
           s.XPlanePopOutCheckingMax};
 }
 
+}  // namespace
+
 // What the listener's commands do to the main window.
-class MainWindowTarget : public CommandTarget {
+class TfrmMain::ListenerTarget : public CommandTarget {
  public:
-  explicit MainWindowTarget(TfrmMain& m) : m_(m) {}
+  explicit ListenerTarget(TfrmMain& m) : m_(m) {}
 
   bool panelRunning() const override { return m_.action("aStopPanel").Enabled; }
   bool startAvailable() const override { return m_.action("aStartPanel").Enabled; }
-  std::string currentPanel() const override { return m_.CurrentPanel; }
+  std::string currentPanel() const override { return m_.Loaded.Name; }
   void setDocumentName(const std::string& text) override { m_.DocumentName = text; }
   void stopCommand() override { m_.aStopPanelExecute(); }
   void startCommand() override { m_.aStartPanelExecute(); }
@@ -49,27 +51,28 @@ class MainWindowTarget : public CommandTarget {
     // Read into a list of its own: a found panel whose list cannot be read must not empty
     // the loaded panel's list, which would be written over its file at the next save.
     InstrumentList found;
-    if (!OpenPanel(m_.IniPath, found, m_.ui, key, false, true, foundName)) return false;
+    if (!OpenPanel(m_.Setup.IniPath, found, m_.ui, key, false, true, foundName)) return false;
     // The loaded panel's list is saved before it is replaced, as Load Panel does, so edits
     // made since the last save are kept. An unchanged file is not written again: that
     // write would be synced to disk and slow every switch down.
-    if (!m_.CurrentPanel.empty()) {
+    if (!m_.Loaded.Name.empty()) {
       std::string stored;
-      const bool same = readFileBytes(toHostPath(instrumentFilePath(m_.IniPath, m_.CurrentPanel)),
-                                      stored, FileKind::InstrumentList) &&
-                        stored == instrumentFileText(m_.Instruments, m_.settings.MulticastGroup,
-                                                     m_.settings.FlightSimPort);
-      if (!same) m_.SaveInstrumentList(m_.CurrentPanel);
+      const bool same =
+          readFileBytes(toHostPath(instrumentFilePath(m_.Setup.IniPath, m_.Loaded.Name)), stored,
+                        FileKind::InstrumentList) &&
+          stored == instrumentFileText(m_.Loaded.Instruments, m_.Setup.settings.MulticastGroup,
+                                       m_.Setup.settings.FlightSimPort);
+      if (!same) m_.SaveInstrumentList(m_.Loaded.Name);
     }
-    m_.Instruments = std::move(found);
+    m_.Loaded.Instruments = std::move(found);
     return true;
   }
 
   void makeCurrent(const std::string& foundName, const std::string& documentName) override {
-    m_.CurrentPanel = foundName;
+    m_.Loaded.Name = foundName;
     m_.UpdateStartAction(foundName);
     m_.DocumentName = documentName;
-    ReadPanelFile(m_.IniPath, foundName, m_.CurrentPanel, m_.Panel);
+    ReadPanelFile(m_.Setup.IniPath, foundName, m_.Loaded.Name, m_.Loaded.Panel);
   }
 
   void startPanel() override { m_.aStartPanelExecute(); }
@@ -92,12 +95,10 @@ class MainWindowTarget : public CommandTarget {
   TfrmMain& m_;
 };
 
-}  // namespace
-
 void TfrmMain::StartListener() {
   Listener.setComputerName(ComputerName());
   Listener.start(
-      settings.MulticastGroup, settings.ListenPort,
+      Setup.settings.MulticastGroup, Setup.settings.ListenPort,
       [this](const std::vector<CommandItem>& items) { HandleDatagram(items); },
       [this] { return Gate.open(); },
       // A Kill waits for no dialog: nobody may be there to close it. The command under
@@ -119,8 +120,8 @@ void TfrmMain::StartListenerEarly() {
         readSettings(settingsFilePath(dataFolderPath(platform.applicationDataFolder()),
                                       platform.executablePath()),
                      programFolderPath(platform.executablePath()));
-    settings.MulticastGroup = early.MulticastGroup;
-    settings.ListenPort = early.ListenPort;
+    Setup.settings.MulticastGroup = early.MulticastGroup;
+    Setup.settings.ListenPort = early.ListenPort;
   } catch (const std::exception&) {
     // A settings file that cannot be taken leaves the defaults, as the start-up does.
   }
@@ -146,7 +147,7 @@ void TfrmMain::ReportListenerState() {
     return;
   }
   ShowNote(StatusNotes::Source::Listener,
-           "Not listening on port " + std::to_string(strToInt(settings.ListenPort)));
+           "Not listening on port " + std::to_string(strToInt(Setup.settings.ListenPort)));
   std::fprintf(stderr,
                "Vantrel: %s; commands from the simulator side (panel switching, Start, Stop, "
                "Kill) are not received\n",
@@ -156,9 +157,9 @@ void TfrmMain::ReportListenerState() {
 
 void TfrmMain::HandleDatagram(const std::vector<CommandItem>& items) {
   // Read for every datagram: the Network Config dialog may have changed them.
-  const SwitchOptions options{settings.PanelSwitching, settings.AutoStart,
-                              settings.AircraftIDPrefix, settings.AircraftIDSuffix};
-  MainWindowTarget target(*this);
+  const SwitchOptions options{Setup.settings.PanelSwitching, Setup.settings.AutoStart,
+                              Setup.settings.AircraftIDPrefix, Setup.settings.AircraftIDSuffix};
+  ListenerTarget target(*this);
   handleCommands(items, options, target, platform);
   PublishRemoteState();
   if (AfterListenerWork) AfterListenerWork();
@@ -166,20 +167,20 @@ void TfrmMain::HandleDatagram(const std::vector<CommandItem>& items) {
 
 void TfrmMain::aPortNumberExecute() {
   TfrmSetPort dialog(platform.decimalSeparator());
-  const NetworkSettingsRef values = networkSettings(settings);
-  dialog.Fill(values, programPresent(AppPath, kPopOutProgram));
+  const NetworkSettingsRef values = networkSettings(Setup.settings);
+  dialog.Fill(values, programPresent(Setup.AppPath, kPopOutProgram));
   const std::optional<AutostartEntry> login = readAutostart();
-  dialog.FillFollow(settings.Simulator, login);
+  dialog.FillFollow(Setup.settings.Simulator, login);
   if (ui.showModal(dialog) != ModalResult::OK) return;
-  dialog.Apply(values, programPresent(AppPath, kPopOutProgram));
-  writeNetworkSettings(SettingsPath(), settings);
+  dialog.Apply(values, programPresent(Setup.AppPath, kPopOutProgram));
+  writeNetworkSettings(SettingsPath(), Setup.settings);
   ApplyFollow(dialog.TakeSimulator());
   ApplyStartAtLogin(login, dialog.cbStartAtLogin.Checked, dialog.cbStartLastPanel.Checked);
 }
 
 void TfrmMain::ApplyFollow(const SimulatorChoice& choice) {
-  if (choice == settings.Simulator) return;
-  settings.Simulator = choice;
+  if (choice == Setup.settings.Simulator) return;
+  Setup.settings.Simulator = choice;
   writeSimulatorSettings(SettingsPath(), choice);
   if (FollowSimulatorChanged) FollowSimulatorChanged();
 }

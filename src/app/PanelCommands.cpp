@@ -13,61 +13,52 @@
 
 namespace vantrel {
 
-namespace {
-
-// Opens a panel by its exact name and makes it current: its list, its panel file and,
-// when asked, the catalog check. On failure no panel is current. Returns the found name,
-// empty on failure.
-std::string openExact(TfrmMain& m, const std::string& name, bool checkFiles) {
+std::string TfrmMain::OpenExact(const std::string& name, bool checkFiles) {
   std::string found;
-  const bool opened = OpenPanel(m.IniPath, m.Instruments, m.ui, name, true, false, found);
+  const bool opened = OpenPanel(Setup.IniPath, Loaded.Instruments, ui, name, true, false, found);
   // A selection never carries over to another panel's rows.
-  m.lvInstrumentsSelected = -1;
+  lvInstrumentsSelected = -1;
   if (!opened) {
-    m.CurrentPanel.clear();
+    Loaded.Name.clear();
     return "";
   }
-  ReadPanelFile(m.IniPath, found, m.CurrentPanel, m.Panel);
-  if (checkFiles) CheckInstrumentFiles(m.AppPath, m.Instruments, m.ui);
+  ReadPanelFile(Setup.IniPath, found, Loaded.Name, Loaded.Panel);
+  if (checkFiles) CheckInstrumentFiles(Setup.AppPath, Loaded.Instruments, ui);
   return found;
 }
 
-}  // namespace
-
-bool TfrmMain::LoadPanelAtStart(const std::string& name) {
-  return !openExact(*this, name, true).empty();
-}
+bool TfrmMain::LoadPanelAtStart(const std::string& name) { return !OpenExact(name, true).empty(); }
 
 void TfrmMain::SaveInstrumentList(const std::string& panelName) {
-  saveInstrumentFile(IniPath, panelName, Instruments, settings.MulticastGroup,
-                     settings.FlightSimPort);
+  saveInstrumentFile(Setup.IniPath, panelName, Loaded.Instruments, Setup.settings.MulticastGroup,
+                     Setup.settings.FlightSimPort);
 }
 
 void TfrmMain::aLoadPanelExecute() {
   TfrmSelPanel dialog;
-  SaveInstrumentList(CurrentPanel);
-  ListPanels(IniPath, "Panel_*", dialog.lvPanels);
+  SaveInstrumentList(Loaded.Name);
+  ListPanels(Setup.IniPath, "Panel_*", dialog.lvPanels);
   if (ui.showModal(dialog) != ModalResult::OK || dialog.lvPanels.ItemIndex < 0) {
     // Nothing chosen: the loaded panel stays, and so does its Start command.
-    UpdateStartAction(CurrentPanel);
+    UpdateStartAction(Loaded.Name);
     return;
   }
-  CurrentPanel = dialog.selectedPanel();
+  Loaded.Name = dialog.selectedPanel();
   std::string found;
-  if (!CurrentPanel.empty()) found = openExact(*this, CurrentPanel, true);
+  if (!Loaded.Name.empty()) found = OpenExact(Loaded.Name, true);
   DocumentName = found;
   UpdateStartAction(found);
 }
 
 void TfrmMain::aEditSettingsExecute() {
-  const std::string name = CurrentPanel;
+  const std::string name = Loaded.Name;
   TfrmPanel dialog(ui, ColorDialog);
-  dialog.fillMonitorList(MonitorCount);
-  LoadPanelSetup(dialog, IniPath, name);
+  dialog.fillMonitorList(Setup.MonitorCount);
+  LoadPanelSetup(dialog, Setup.IniPath, name);
   // A refused entry returns to the dialog, with nothing written and every entry still there.
   bool confirmed = false;
   while (ui.showModal(dialog) == ModalResult::OK) {
-    const std::string problem = panelSetupProblem(dialog, IniPath, name);
+    const std::string problem = panelSetupProblem(dialog, Setup.IniPath, name);
     if (problem.empty()) {
       confirmed = true;
       break;
@@ -76,76 +67,76 @@ void TfrmMain::aEditSettingsExecute() {
   }
   if (confirmed) {
     try {
-      WritePanelFiles(dialog, IniPath, name, ui);
+      WritePanelFiles(dialog, Setup.IniPath, name, ui);
     } catch (...) {
       // Keys written before the failure are on disk; the panel state follows them.
       try {
-        ReadPanelFile(IniPath, name, CurrentPanel, Panel);
+        ReadPanelFile(Setup.IniPath, name, Loaded.Name, Loaded.Panel);
       } catch (...) {
       }
       throw;
     }
   }
-  ReadPanelFile(IniPath, name, CurrentPanel, Panel);
+  ReadPanelFile(Setup.IniPath, name, Loaded.Name, Loaded.Panel);
 }
 
 void TfrmMain::aNewPanelExecute() {
   TfrmPanel dialog(ui, ColorDialog);
-  dialog.fillMonitorList(MonitorCount);
-  SaveInstrumentList(CurrentPanel);
+  dialog.fillMonitorList(Setup.MonitorCount);
+  SaveInstrumentList(Loaded.Name);
   dialog.edPanelName.Text = TfrmPanel::NewPanelMarker;
   dialog.edBGImage.Text.clear();
   dialog.sBGColor.Color = 0;
   ColorDialog.Color = 0;
-  dialog.PictureInitialDir = IniPath;
+  dialog.PictureInitialDir = Setup.IniPath;
   // A refused name returns to the dialog with everything the user chose still there.
   while (ui.showModal(dialog) == ModalResult::OK &&
          dialog.edPanelName.Text != TfrmPanel::NewPanelMarker) {
     const std::string name = dialog.edPanelName.Text;
     // Refused before anything changes: a name no folder can hold, or another panel's.
-    std::string problem = newPanelNameProblem(IniPath, name, panelExistsMessage);
-    if (problem.empty()) problem = panelSetupProblem(dialog, IniPath, name);
+    std::string problem = newPanelNameProblem(Setup.IniPath, name, panelExistsMessage);
+    if (problem.empty()) problem = panelSetupProblem(dialog, Setup.IniPath, name);
     if (!problem.empty()) {
       ui.messageBox(MsgType::Error, problem, MsgButtons::OK);
       dialog.NameEditable = true;
       continue;
     }
     // The panel appears whole or not at all; on failure the current panel stays.
-    createPanel(IniPath, name, [&](const std::string& staging) {
-      saveInstrumentFile(staging, name, InstrumentList{}, settings.MulticastGroup,
-                         settings.FlightSimPort);
+    createPanel(Setup.IniPath, name, [&](const std::string& staging) {
+      saveInstrumentFile(staging, name, InstrumentList{}, Setup.settings.MulticastGroup,
+                         Setup.settings.FlightSimPort);
       WritePanelFiles(dialog, staging, name, ui);
     });
-    CurrentPanel = name;
-    Instruments.clear();
+    Loaded.Name = name;
+    Loaded.Instruments.clear();
     lvInstrumentsSelected = -1;
-    ReadPanelFile(IniPath, name, CurrentPanel, Panel);
-    DocumentName = CurrentPanel;
+    ReadPanelFile(Setup.IniPath, name, Loaded.Name, Loaded.Panel);
+    DocumentName = Loaded.Name;
     break;
   }
-  UpdateStartAction(CurrentPanel);
+  UpdateStartAction(Loaded.Name);
 }
 
 void TfrmMain::aCopyPanelExecute() {
-  if (Instruments.empty()) return;
+  if (Loaded.Instruments.empty()) return;
   std::string newName;
   if (!ui.inputBox("Enter new Panel Name", "Panel Name", newName) || newName.empty()) return;
-  if (const std::string problem = newPanelNameProblem(IniPath, newName, panelExistsMessage);
+  if (const std::string problem = newPanelNameProblem(Setup.IniPath, newName, panelExistsMessage);
       !problem.empty()) {
     ui.messageBox(MsgType::Error, problem, MsgButtons::OK);
     return;
   }
   std::error_code ec;
-  if (!std::filesystem::is_directory(fsPath(panelFolderPath(IniPath, CurrentPanel)), ec)) {
+  if (!std::filesystem::is_directory(fsPath(panelFolderPath(Setup.IniPath, Loaded.Name)), ec)) {
     ui.messageBox(MsgType::Error, kCopySourceMissingMessage, MsgButtons::OK);
     return;
   }
   // The copy is made from the files, so they must hold the rows as the user sees them.
-  SaveInstrumentList(CurrentPanel);
-  copyPanel(IniPath, CurrentPanel, newName);
+  SaveInstrumentList(Loaded.Name);
+  copyPanel(Setup.IniPath, Loaded.Name, newName);
 
-  CurrentPanel = newName;
-  const std::string found = openExact(*this, newName, false);
+  Loaded.Name = newName;
+  const std::string found = OpenExact(newName, false);
   DocumentName = found;
   UpdateStartAction(found);
 }
@@ -153,18 +144,18 @@ void TfrmMain::aCopyPanelExecute() {
 void TfrmMain::aDeletePanelExecute() {
   if (ui.messageBox(MsgType::Confirmation, "Confirm to delete panel", MsgButtons::YesNo) ==
       ModalResult::Yes) {
-    DeletePanelFolder(CurrentPanel);
-    CurrentPanel.clear();
+    DeletePanelFolder(Loaded.Name);
+    Loaded.Name.clear();
     DocumentName.clear();
   }
-  UpdateStartAction(CurrentPanel);
+  UpdateStartAction(Loaded.Name);
 }
 
 void TfrmMain::DeletePanelFolder(const std::string& panelName) {
-  Instruments.clear();
+  Loaded.Instruments.clear();
   lvInstrumentsSelected = -1;
-  deletePanel(IniPath, panelName);
-  ResetPanelState(CurrentPanel, Panel);
+  deletePanel(Setup.IniPath, panelName);
+  ResetPanelState(Loaded.Name, Loaded.Panel);
   DocumentName.clear();
   UpdateStartAction("");
 }

@@ -65,81 +65,82 @@ std::string TfrmMain::RemoteAddress(const std::string& wanted) {
   const std::vector<std::string> local = platform.localIPv4Addresses();
   if (local.empty()) return "127.0.0.1";
   // The address the panels are given, when it is one of this computer's.
-  if (std::find(local.begin(), local.end(), LocalIPAddressToUse) != local.end())
-    return LocalIPAddressToUse;
+  if (std::find(local.begin(), local.end(), Running.LocalIPAddressToUse) != local.end())
+    return Running.LocalIPAddressToUse;
   return local.front();
 }
 
 void TfrmMain::StartRemote() {
   StopRemote();
-  RemoteProblem.clear();
-  RemotePage.clear();
+  Remote.Problem.clear();
+  Remote.Page.clear();
   // Nothing here may keep the commands from the simulator side from being received.
   try {
     StartRemoteService();
   } catch (const std::exception& e) {
-    RemoteProblem = e.what();
+    Remote.Problem = e.what();
   }
 }
 
 void TfrmMain::StartRemoteService() {
-  Remote = readRemoteSettings(SettingsPath());
+  Remote.Config = readRemoteSettings(SettingsPath());
   // A page without a valid PIN would let nobody in: it gets one, shown in the dialog.
-  if (Remote.Enabled && !isPin(Remote.Pin)) {
-    Remote.Pin = newPin();
-    writeRemoteSettings(SettingsPath(), Remote);
+  if (Remote.Config.Enabled && !isPin(Remote.Config.Pin)) {
+    Remote.Config.Pin = newPin();
+    writeRemoteSettings(SettingsPath(), Remote.Config);
   }
   RemoteConfig config;
   config.Computer = ComputerName();
-  config.Version = VersionNo;
-  config.Group = settings.MulticastGroup;
-  config.ListenPort = portNumber(settings.ListenPort);
-  config.PanelFolder = IniPath;
+  config.Version = Setup.VersionNo;
+  config.Group = Setup.settings.MulticastGroup;
+  config.ListenPort = portNumber(Setup.settings.ListenPort);
+  config.PanelFolder = Setup.IniPath;
   if (config.ListenPort < 0) {
-    if (Remote.Enabled) RemoteProblem = "the listen port is not valid";
+    if (Remote.Config.Enabled) Remote.Problem = "the listen port is not valid";
     return;
   }
   // Every PC takes part in the roster, so that a page on any one of them shows the whole
   // cockpit; only the page waits for the user to turn it on.
-  if (Remote.Enabled && portNumber(Remote.Port) < 0) RemoteProblem = kRemotePortMessage;
-  if (Remote.Enabled && RemoteProblem.empty()) {
-    config.Page.Port = portNumber(Remote.Port);
-    config.Page.Address = RemoteAddress(Remote.Address);
-    config.Page.Pin = Remote.Pin;
+  if (Remote.Config.Enabled && portNumber(Remote.Config.Port) < 0)
+    Remote.Problem = kRemotePortMessage;
+  if (Remote.Config.Enabled && Remote.Problem.empty()) {
+    config.Page.Port = portNumber(Remote.Config.Port);
+    config.Page.Address = RemoteAddress(Remote.Config.Address);
+    config.Page.Pin = Remote.Config.Pin;
     config.Page.HostNames = {config.Computer};
   }
   const std::string problem =
-      RemoteServiceInstance.start(config, [folder = IniPath] { return panelNames(folder); });
+      Remote.Service.start(config, [folder = Setup.IniPath] { return panelNames(folder); });
   // The roster alone is best effort: only a page asked for reports.
-  if (Remote.Enabled && RemoteProblem.empty()) RemoteProblem = problem;
-  if (RemoteServiceInstance.pageServing())
-    RemotePage = "http://" + config.Page.Address + ":" + std::to_string(config.Page.Port);
+  if (Remote.Config.Enabled && Remote.Problem.empty()) Remote.Problem = problem;
+  if (Remote.Service.pageServing())
+    Remote.Page = "http://" + config.Page.Address + ":" + std::to_string(config.Page.Port);
   PublishRemoteState();
 }
 
 void TfrmMain::PublishRemoteState() {
   PcState s;
-  s.Panel = CurrentPanel;
+  s.Panel = Loaded.Name;
   s.Running = action("aStopPanel").Enabled;
   const RunCount count = RunningInstruments();
   s.InstrumentsRunning = count.Running;
   s.InstrumentsExpected = count.Expected;
-  RemoteServiceInstance.publish(s);
+  Remote.Service.publish(s);
 }
 
-void TfrmMain::StopRemote() { RemoteServiceInstance.stop(); }
+void TfrmMain::StopRemote() { Remote.Service.stop(); }
 
 void TfrmMain::aRemoteExecute() {
   TfrmRemote dialog;
-  dialog.Fill(readRemoteSettings(SettingsPath()), platform.localIPv4Addresses(), RemotePage,
-              RemoteProblem);
+  dialog.Fill(readRemoteSettings(SettingsPath()), platform.localIPv4Addresses(), Remote.Page,
+              Remote.Problem);
   if (ui.showModal(dialog) != ModalResult::OK) return;
   RemoteSettings chosen = readRemoteSettings(SettingsPath());
   dialog.Apply(chosen);
   writeRemoteSettings(SettingsPath(), chosen);
   StartRemote();
-  if (!RemoteProblem.empty())
-    ui.messageBox(MsgType::Warning, "The page cannot be served: " + RemoteProblem, MsgButtons::OK);
+  if (!Remote.Problem.empty())
+    ui.messageBox(MsgType::Warning, "The page cannot be served: " + Remote.Problem, MsgButtons::OK);
 }
 
 }  // namespace vantrel

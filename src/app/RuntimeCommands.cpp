@@ -54,21 +54,23 @@ bool TfrmMain::ResolveLocalAddress() {
   return resolveLocalAddress(
       platform, ui, frmSelAdapter,
       [this](const std::string& address) { writeAdapterAddress(SettingsPath(), address); },
-      LocalIPAddressToUse);
+      Running.LocalIPAddressToUse);
 }
 
-MonitorMatch TfrmMain::CompareMonitors() const { return compareMonitors(Monitors, Panel.Monitors); }
+MonitorMatch TfrmMain::CompareMonitors() const {
+  return compareMonitors(Setup.Monitors, Loaded.Panel.Monitors);
+}
 
 LaunchContext TfrmMain::MakeLaunchContext() {
   LaunchContext context;
-  context.AppPath = AppPath;
-  context.PanelName = CurrentPanel;
-  context.LocalAddress = LocalIPAddressToUse;
-  context.MulticastGroup = settings.MulticastGroup;
-  context.FlightSimPort = settings.FlightSimPort;
-  context.Bezels = boolText(Panel.ShowBezels);
-  context.Monitor = Panel.PanelMonitor;
-  context.Lighting = boolText(Panel.EnableLighting);
+  context.AppPath = Setup.AppPath;
+  context.PanelName = Loaded.Name;
+  context.LocalAddress = Running.LocalIPAddressToUse;
+  context.MulticastGroup = Setup.settings.MulticastGroup;
+  context.FlightSimPort = Setup.settings.FlightSimPort;
+  context.Bezels = boolText(Loaded.Panel.ShowBezels);
+  context.Monitor = Loaded.Panel.PanelMonitor;
+  context.Lighting = boolText(Loaded.Panel.EnableLighting);
   context.DecimalSeparator = platform.decimalSeparator();
   return context;
 }
@@ -78,14 +80,15 @@ void TfrmMain::LaunchWithArguments(const std::array<std::string, 11>& tokens) {
 }
 
 void TfrmMain::LaunchProcess(const ArgumentList& arguments) {
-  launchProcess(platform, arguments, ProcessList);
+  launchProcess(platform, arguments, Running.ProcessList);
 }
 
 bool TfrmMain::ConfirmMonitors(const std::vector<MonitorInfo>& present) {
   const std::vector<MonitorInfo> stored =
-      CurrentPanel.empty() ? std::vector<MonitorInfo>{}
-                           : readMonitorIdentities(IniFile(panelFilePath(IniPath, CurrentPanel)));
-  if (!settings.MonitorChecking) return true;
+      Loaded.Name.empty()
+          ? std::vector<MonitorInfo>{}
+          : readMonitorIdentities(IniFile(panelFilePath(Setup.IniPath, Loaded.Name)));
+  if (!Setup.settings.MonitorChecking) return true;
   const char* question = nullptr;
   std::string text;
   if (!stored.empty()) {
@@ -110,13 +113,13 @@ bool TfrmMain::ConfirmMonitors(const std::vector<MonitorInfo>& present) {
 }
 
 void TfrmMain::TakeDesktop(DesktopChanges::StartSteps& steps) {
-  SaveInstrumentList(CurrentPanel);
+  SaveInstrumentList(Loaded.Name);
   Desktop.turnOffScreenSaver();
   Desktop.keepAwake();
-  if (settings.DeclutterDesktop && !SwitchFlag) Desktop.declutter();
+  if (Setup.settings.DeclutterDesktop && !SwitchFlag) Desktop.declutter();
   Desktop.minimizeWindow();
-  ProcessList.clear();
-  PanelWatch.clear();
+  Running.ProcessList.clear();
+  Running.Watch.clear();
   ShowNote(StatusNotes::Source::Panel, "");
   Desktop.disableCommands();
   steps.keep();
@@ -132,21 +135,22 @@ void TfrmMain::aStartPanelExecute() {
 
   // The panel's files follow their monitors before anything starts: the instruments know
   // only a monitor's number, and the system may have renumbered them.
-  const MonitorMove moved =
-      CurrentPanel.empty() ? MonitorMove{} : followMonitors(IniPath, CurrentPanel, Panel, present);
+  const MonitorMove moved = Loaded.Name.empty()
+                                ? MonitorMove{}
+                                : followMonitors(Setup.IniPath, Loaded.Name, Loaded.Panel, present);
 
   {
     // A start that fails before anything runs leaves the desktop, the power state and the
     // watcher as they were, with no Stop to undo them.
     DesktopChanges::StartSteps steps(Desktop);
-    if (settings.XPlanePopOutChecking) {
-      PopOutElapsed = 0;
-      Desktop.watchPopOuts(settings.XPlanePopOutCheckingInterval);
+    if (Setup.settings.XPlanePopOutChecking) {
+      Running.PopOutElapsed = 0;
+      Desktop.watchPopOuts(Setup.settings.XPlanePopOutCheckingInterval);
     }
     BusyPointer busy(ui);
     TakeDesktop(steps);
     // What a killed manager left running would hold the ports the new copies need.
-    endLeftoverProcesses(platform, IniPath);
+    endLeftoverProcesses(platform, Setup.IniPath);
     LaunchPanel(moved);
   }
 }
@@ -154,17 +158,18 @@ void TfrmMain::aStartPanelExecute() {
 void TfrmMain::LaunchWatched(Watchdog::Kind kind, const std::string& caption,
                              const ArgumentList& arguments) {
   // Each launch is handed to the watchdog with the arguments that start it again.
-  const std::size_t index = ProcessList.size();
+  const std::size_t index = Running.ProcessList.size();
   LaunchProcess(arguments);
-  const bool watched = settings.RestartCrashedInstruments &&
-                       (kind != Watchdog::Kind::Application || settings.RestartCrashedApplications);
-  PanelWatch.add(kind, caption, arguments, index, ProcessList.size() > index, watched);
+  const bool watched =
+      Setup.settings.RestartCrashedInstruments &&
+      (kind != Watchdog::Kind::Application || Setup.settings.RestartCrashedApplications);
+  Running.Watch.add(kind, caption, arguments, index, Running.ProcessList.size() > index, watched);
 }
 
 void TfrmMain::LaunchPanel(const MonitorMove& moved) {
   const std::set<std::string> strandedFiles(moved.stranded.begin(), moved.stranded.end());
   auto stranded = [&](const InstrumentRow& row) {
-    return isStranded(IniPath, CurrentPanel, row, moved, strandedFiles);
+    return isStranded(Setup.IniPath, Loaded.Name, row, moved, strandedFiles);
   };
   auto launch = [this](Watchdog::Kind kind, const std::string& caption,
                        const ArgumentList& arguments) { LaunchWatched(kind, caption, arguments); };
@@ -173,38 +178,38 @@ void TfrmMain::LaunchPanel(const MonitorMove& moved) {
   // is not started; the rest of the panel starts as usual.
   std::vector<std::string> refused;
   std::vector<std::string> notStarted;  // their monitor is missing
-  if (Panel.ShowBackground && moved.backgroundStranded) {
-    PanelWatch.addRefused(Watchdog::Kind::Background, "Background");
+  if (Loaded.Panel.ShowBackground && moved.backgroundStranded) {
+    Running.Watch.addRefused(Watchdog::Kind::Background, "Background");
     notStarted.push_back("the background");
-  } else if (Panel.ShowBackground) {
+  } else if (Loaded.Panel.ShowBackground) {
     if (std::string problem = backgroundLaunchProblem(context); problem.empty())
       launch(Watchdog::Kind::Background, "Background", backgroundArguments(context));
     else
       refused.push_back(std::move(problem));
   }
 
-  const bool startApplications = !SwitchFlag && settings.NoThirdPartyApp;
-  for (const InstrumentRow& row : Instruments.rows()) {
+  const bool startApplications = !SwitchFlag && Setup.settings.NoThirdPartyApp;
+  for (const InstrumentRow& row : Loaded.Instruments.rows()) {
     if (!row.Checked) continue;
     if (row.isApplication()) {
       if (!startApplications) continue;
       const std::vector<std::string> parameters = splitParameters(row.parameters());
       // What runs is on record before the wait, in case the manager ends during it.
-      recordRunState(platform, IniPath, ProcessList);
+      recordRunState(platform, Setup.IniPath, Running.ProcessList);
       platform.sleepMs(1000);
       launch(Watchdog::Kind::Application, row.Caption,
              applicationArguments(row.PathName, parameters));
     } else if (stranded(row)) {
-      PanelWatch.addRefused(Watchdog::Kind::Instrument, row.Caption);
+      Running.Watch.addRefused(Watchdog::Kind::Instrument, row.Caption);
       notStarted.push_back(row.Caption);
     } else if (std::string problem = instrumentLaunchProblem(context, row); problem.empty()) {
       launch(Watchdog::Kind::Instrument, row.Caption, instrumentArguments(context, row));
     } else {
-      PanelWatch.addRefused(Watchdog::Kind::Instrument, row.Caption);
+      Running.Watch.addRefused(Watchdog::Kind::Instrument, row.Caption);
       refused.push_back(std::move(problem));
     }
   }
-  recordRunState(platform, IniPath, ProcessList);
+  recordRunState(platform, Setup.IniPath, Running.ProcessList);
   TimerWatchdog.Interval = kWatchIntervalMs;
   TimerWatchdog.Enabled = true;
   UpdateRunStatus();
@@ -227,14 +232,14 @@ void TfrmMain::ReportNotStarted(const std::vector<std::string>& refused,
 
 void TfrmMain::aStopPanelExecute() {
   // The watchdog lets go first: nothing it holds is started again from here on.
-  PanelWatch.clear();
+  Running.Watch.clear();
   TimerWatchdog.Enabled = false;
-  DocumentName = CurrentPanel;
+  DocumentName = Loaded.Name;
   Desktop.enableCommands();
   UpdateRunStatus();
 
-  terminateProcesses(platform, ProcessList);
-  removeRunState(IniPath);
+  terminateProcesses(platform, Running.ProcessList);
+  removeRunState(Setup.IniPath);
 
   Desktop.restore(SwitchFlag);
 }
@@ -243,16 +248,17 @@ void TfrmMain::TimerXPlanePopOutsTimer() {
   // A timer with no interval never ticks; a stray call must not run the program either.
   if (!TimerXPlanePopOuts.Enabled || TimerXPlanePopOuts.Interval <= 0) return;
 
-  if (!popOutTick(platform, AppPath, settings.XPlanePopOutCheckingInterval,
-                  settings.XPlanePopOutCheckingMax, PopOutElapsed))
+  if (!popOutTick(platform, Setup.AppPath, Setup.settings.XPlanePopOutCheckingInterval,
+                  Setup.settings.XPlanePopOutCheckingMax, Running.PopOutElapsed))
     TimerXPlanePopOuts.Enabled = false;
 }
 
 void TfrmMain::TimerWatchdogTimer() {
-  if (!TimerWatchdog.Enabled || Closed || PanelWatch.empty()) return;
-  const Watchdog::Report report = PanelWatch.tick(platform, platform.nowMs(), ProcessList);
+  if (!TimerWatchdog.Enabled || Closed || Running.Watch.empty()) return;
+  const Watchdog::Report report =
+      Running.Watch.tick(platform, platform.nowMs(), Running.ProcessList);
   // A copy started again is on record at once, in case the manager is killed next.
-  if (report.changed) recordRunState(platform, IniPath, ProcessList);
+  if (report.changed) recordRunState(platform, Setup.IniPath, Running.ProcessList);
   // The latest news leads: a program given up before one started again.
   std::string note = Notes.get(StatusNotes::Source::Panel);
   if (!report.restarted.empty()) note = report.restarted.back();
@@ -265,10 +271,10 @@ void TfrmMain::TimerWatchdogTimer() {
 }
 
 RunCount TfrmMain::RunningInstruments() const {
-  return action("aStopPanel").Enabled ? PanelWatch.count() : RunCount{};
+  return action("aStopPanel").Enabled ? Running.Watch.count() : RunCount{};
 }
 
-bool TfrmMain::Unattended() const { return lockUI || !Arguments.empty(); }
+bool TfrmMain::Unattended() const { return Setup.lockUI || !Setup.Arguments.empty(); }
 
 void TfrmMain::ShowNote(StatusNotes::Source source, std::string text) {
   Notes.set(source, std::move(text));

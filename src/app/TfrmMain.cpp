@@ -19,11 +19,8 @@ const char* const kRunningGroups[] = {"Panel",      "Program", "Panels",  "Instr
 
 TfrmMain::TfrmMain(Platform& platform_, Ui& ui_, TSystemCritical& keepAwake,
                    std::vector<std::string> arguments)
-    : Arguments(std::move(arguments)),
-      KeepAwake(keepAwake),
-      Prompts(ui_),
-      platform(platform_),
-      ui(Prompts) {
+    : KeepAwake(keepAwake), Prompts(ui_), platform(platform_), ui(Prompts) {
+  Setup.Arguments = std::move(arguments);
   Name = "frmMain";
   Caption = "Vantrel";
   TimerXPlanePopOuts.Name = "TimerXPlanePopOuts";
@@ -127,28 +124,28 @@ void TfrmMain::runCommand(const std::function<void()>& handler) {
 }
 
 std::string TfrmMain::SettingsPath() const {
-  return settingsFilePath(IniPath, platform.executablePath());
+  return settingsFilePath(Setup.IniPath, platform.executablePath());
 }
 
 void TfrmMain::FormCreate() {
-  IniPath = dataFolderPath(platform.applicationDataFolder());
+  Setup.IniPath = dataFolderPath(platform.applicationDataFolder());
   std::error_code ec;
-  std::filesystem::create_directory(fsPath(IniPath).parent_path(), ec);
-  std::filesystem::create_directory(fsPath(IniPath), ec);
+  std::filesystem::create_directory(fsPath(Setup.IniPath).parent_path(), ec);
+  std::filesystem::create_directory(fsPath(Setup.IniPath), ec);
   // What a run killed in the middle of a panel command left behind.
-  removeStaleWorkFolders(IniPath);
-  AppPath = programFolderPath(platform.executablePath());
-  VersionNo = kVersion;
+  removeStaleWorkFolders(Setup.IniPath);
+  Setup.AppPath = programFolderPath(platform.executablePath());
+  Setup.VersionNo = kVersion;
 
   const auto screens = ui.monitors();
-  Monitors = MonitorTable{};
-  Monitors.Count = static_cast<std::int32_t>(screens.size());
+  Setup.Monitors = MonitorTable{};
+  Setup.Monitors.Count = static_cast<std::int32_t>(screens.size());
   for (std::size_t i = 0; i < screens.size() && i < 4; ++i) {
-    Monitors.Widths[i] = screens[i].width;
-    Monitors.Heights[i] = screens[i].height;
+    Setup.Monitors.Widths[i] = screens[i].width;
+    Setup.Monitors.Heights[i] = screens[i].height;
   }
   // The dialogs made once for the whole run.
-  frmAddInstrument.FormCreate(AppPath);
+  frmAddInstrument.FormCreate(Setup.AppPath);
 }
 
 void TfrmMain::FormShow() {
@@ -156,38 +153,38 @@ void TfrmMain::FormShow() {
   // defaults; it is reported once the listener is there to hear a Kill.
   std::string settingsProblem;
   try {
-    settings = readSettings(SettingsPath(), AppPath);
+    Setup.settings = readSettings(SettingsPath(), Setup.AppPath);
   } catch (const std::exception& e) {
     settingsProblem = e.what();
   }
   if (!Gate.startedEarly) StartListenerEarly();
   if (!settingsProblem.empty()) Prompts.messageBox(MsgType::Error, settingsProblem, MsgButtons::OK);
-  LocalIPAddressToUse = settings.AdapterIPAddress;
-  ProcessList.clear();
-  sbMain[2].Text = "V" + VersionNo;
+  Running.LocalIPAddressToUse = Setup.settings.AdapterIPAddress;
+  Running.ProcessList.clear();
+  sbMain[2].Text = "V" + Setup.VersionNo;
 
-  MonitorCount = static_cast<std::int32_t>(ui.monitors().size());
+  Setup.MonitorCount = static_cast<std::int32_t>(ui.monitors().size());
   ActiveTab = 0;
-  action("aSendToMonitor").Enabled = MonitorCount > 1;
+  action("aSendToMonitor").Enabled = Setup.MonitorCount > 1;
 
   std::string panelName;
-  if (!Arguments.empty() && Arguments[0] != "start")
-    panelName = Arguments[0];
+  if (!Setup.Arguments.empty() && Setup.Arguments[0] != "start")
+    panelName = Setup.Arguments[0];
   else if (settingsProblem.empty())
     panelName = readLastPanel(SettingsPath());
 
-  lockUI = Arguments.size() == 2 && Arguments[1] == "lock";
-  if (lockUI) LockUserInterface();
+  Setup.lockUI = Setup.Arguments.size() == 2 && Setup.Arguments[1] == "lock";
+  if (Setup.lockUI) LockUserInterface();
 
   if (!panelName.empty()) {
     bool loaded = false;
     runCommand([&] { loaded = LoadPanelAtStart(panelName); });
-    if (!loaded) CurrentPanel.clear();
-    DocumentName = CurrentPanel;
+    if (!loaded) Loaded.Name.clear();
+    DocumentName = Loaded.Name;
   }
   // A close that came while loading showed a message (a signal, Exit) ends the sequence.
   if (Closed) return;
-  UpdateStartAction(CurrentPanel);
+  UpdateStartAction(Loaded.Name);
   // A listener that cannot start (a bad group or port) ends the start-up sequence here.
   bool listening = false;
   runCommand([&] {
@@ -205,7 +202,7 @@ void TfrmMain::FormShow() {
   }
   if (FollowSimulatorChanged) FollowSimulatorChanged();
 
-  if (!Arguments.empty() && !CurrentPanel.empty()) {
+  if (!Setup.Arguments.empty() && !Loaded.Name.empty()) {
     ui.minimizeMainWindow();
     runCommand([this] { aStartPanelExecute(); });
   }
@@ -218,8 +215,8 @@ void TfrmMain::OnRestore() {
 void TfrmMain::FormClose() {
   Closed = true;
   // Each step is guarded so that a failed save never leaves the panel's programs running.
-  runCommand([this] { SaveInstrumentList(CurrentPanel); });
-  runCommand([this] { writeLastPanel(SettingsPath(), CurrentPanel); });
+  runCommand([this] { SaveInstrumentList(Loaded.Name); });
+  runCommand([this] { writeLastPanel(SettingsPath(), Loaded.Name); });
   // The link ends before the panel stops, so it cannot start the panel again.
   if (EndFollowing) EndFollowing();
   if (action("aStopPanel").Enabled) {
@@ -228,7 +225,7 @@ void TfrmMain::FormClose() {
     } catch (...) {
     }
   }
-  ProcessList.clear();
+  Running.ProcessList.clear();
   StopListener();
 }
 
@@ -238,10 +235,10 @@ void TfrmMain::CloseBeforeShow() {
 }
 
 void TfrmMain::UpdateStartAction(const std::string& panelName) {
-  action("aStartPanel").Enabled = !panelName.empty() && !lockUI;
+  action("aStartPanel").Enabled = !panelName.empty() && !Setup.lockUI;
   // Without a panel there is nothing to edit: the dialog's OK would write into the folder
   // of the empty name.
-  action("aEditSettings").Enabled = !panelName.empty() && !lockUI;
+  action("aEditSettings").Enabled = !panelName.empty() && !Setup.lockUI;
 }
 
 void TfrmMain::LockUserInterface() {
@@ -253,7 +250,7 @@ void TfrmMain::LockUserInterface() {
 void TfrmMain::SetRunningState(bool running) {
   for (const char* caption : kRunningGroups)
     if (RibbonGroup* g = group(caption)) g->Enabled = !running;
-  action("aStartPanel").Enabled = !running && !lockUI;
+  action("aStartPanel").Enabled = !running && !Setup.lockUI;
   action("aStopPanel").Enabled = running;
 }
 
@@ -263,7 +260,7 @@ void TfrmMain::aUserManualExecute() {
   // The manual is installed beside the program; a program started from a menu or at login
   // runs in another folder, so the working folder is only the second place looked at.
   std::error_code ec;
-  for (const auto& folder : {fsPath(AppPath), std::filesystem::current_path(ec)}) {
+  for (const auto& folder : {fsPath(Setup.AppPath), std::filesystem::current_path(ec)}) {
     const auto manual = folder / kManual;
     if (!folder.empty() && std::filesystem::is_regular_file(manual, ec)) {
       platform.shellOpen(pathText(manual));

@@ -11,6 +11,7 @@
 #include "app/DesktopChanges.h"
 #include "app/MainState.h"
 #include "app/Settings.h"
+#include "app/WindowState.h"
 #include "instruments/TfrmAddInstrument.h"
 #include "net/MulticastListener.h"
 #include "net/TfrmSelAdapter.h"
@@ -96,6 +97,8 @@ class TfrmMain : public TForm {
   void aUserManualExecute();
   void aWebSiteExecute();
   void lvInstrumentsDblClick();
+  // The instrument list's tick box: whether Start starts the row at this index.
+  void CheckInstrument(int index, bool checked);
   // The pop-out watcher's tick.
   void TimerXPlanePopOutsTimer();
 
@@ -142,7 +145,10 @@ class TfrmMain : public TForm {
   // is reported: a listener that cannot start here is started, and reported, in its place.
   void StartListenerEarly();
 
-  // --- controls and view state -------------------------------------------------------
+  // --- the view's model -----------------------------------------------------------------
+  // What the view draws and binds to (the ribbon, the instrument list's selection, the
+  // status line, the timers it ticks, the close request): written by the handlers, read
+  // and ticked by the view, so it stays open to both.
   std::vector<TAction> Actions;
   std::vector<RibbonTab> Tabs;
   int ActiveTab = 0;
@@ -171,36 +177,22 @@ class TfrmMain : public TForm {
   RibbonGroup* group(const std::string& caption);
   void execute(const std::string& actionName);
 
-  // --- fields --------------------------------------------------------------------------
-  std::string IniPath;
-  std::string AppPath;
-  std::string VersionNo;
-  std::string LocalIPAddressToUse = "Auto";
-  bool lockUI = false;
-  std::vector<std::string> Arguments;
-
-  // --- run-time state ----------------------------------------------------------------
-  Settings settings;
-  std::string CurrentPanel;
-  PanelState Panel;
-  InstrumentList Instruments;
-  MonitorTable Monitors;          // taken in FormCreate
-  std::int32_t MonitorCount = 0;  // taken again in FormShow
-  // Handles of the running panel's processes, in start order.
-  std::vector<ProcessHandle> ProcessList;
-  std::int32_t PopOutElapsed = 0;
-  // The one colour chooser of the run, shared by every Panel Setup dialog.
-  ColorChooser ColorDialog;
-  TSystemCritical& KeepAwake;
-  // Created with the main window and reused for every start.
-  TfrmSelAdapter frmSelAdapter;
-  // Created with the main window; keeps its set and type from one opening to the next.
-  TfrmAddInstrument frmAddInstrument;
-
-  // Every prompt of the main window and its commands passes through here.
-  PromptGate Prompts;
-  Platform& platform;
-  Ui& ui;  // Prompts
+  // --- run-time state, read here; changed only by the handlers' named operations ------
+  const ProgramSetup& program() const { return Setup; }
+  const Settings& settings() const { return Setup.settings; }
+  const std::string& IniPath() const { return Setup.IniPath; }
+  const std::string& AppPath() const { return Setup.AppPath; }
+  const LoadedPanel& loaded() const { return Loaded; }
+  const std::string& CurrentPanel() const { return Loaded.Name; }
+  const PanelState& Panel() const { return Loaded.Panel; }
+  const InstrumentList& Instruments() const { return Loaded.Instruments; }
+  const RunningPanel& running() const { return Running; }
+  const std::vector<ProcessHandle>& ProcessList() const { return Running.ProcessList; }
+  const RemoteState& remote() const { return Remote; }
+  // The program wires these at start-up (a Kill's hook, the unattended prompts).
+  PromptGate& prompts() { return Prompts; }
+  MulticastListener& listener() { return Listener; }
+  const MulticastListener& listener() const { return Listener; }
 
   // --- multicast command listener (NetworkCommands.cpp) -------------------------------
   // Carries out the items of one datagram on the user-interface thread.
@@ -214,7 +206,6 @@ class TfrmMain : public TForm {
   // Set by the view: closes the dialogs and message boxes that are open, as their Cancel
   // (or No) would, for a Kill that must not wait for them.
   std::function<void()> ClosePrompts;
-  MulticastListener Listener{platform, ui};
 
   // --- watchdog of the running panel (RuntimeCommands.cpp) ------------------------------
   TTimer TimerWatchdog;
@@ -241,10 +232,6 @@ class TfrmMain : public TForm {
   std::string ComputerName();
   // "Auto": the address the panels use when it is this computer's, else its first one.
   std::string RemoteAddress(const std::string& wanted);
-  RemoteSettings Remote;
-  std::string RemotePage;     // the page's address while it is served
-  std::string RemoteProblem;  // why the page or the roster is not running as asked
-  RemoteService RemoteServiceInstance{platform};
 
   // Set only while the simulator side replaces the running panel: the desktop stays
   // de-cluttered between its Stop and Start, and no box or application is started.
@@ -254,14 +241,40 @@ class TfrmMain : public TForm {
   bool ScreenSaverWasActive() const { return Desktop.screenSaverWasActive(); }
 
  private:
+  // Test-only access to the state a fixture sets up where no command does it.
+  friend struct TfrmMainSeam;
+  // What the listener's commands do to the main window (NetworkCommands.cpp).
+  class ListenerTarget;
+
+  ProgramSetup Setup;
+  LoadedPanel Loaded;
+  RunningPanel Running;
+  // The one colour chooser of the run, shared by every Panel Setup dialog.
+  ColorChooser ColorDialog;
+  TSystemCritical& KeepAwake;
+  // Created with the main window and reused for every start.
+  TfrmSelAdapter frmSelAdapter;
+  // Created with the main window; keeps its set and type from one opening to the next.
+  TfrmAddInstrument frmAddInstrument;
+  // Every prompt of the main window and its commands passes through here.
+  PromptGate Prompts;
+  Platform& platform;
+  Ui& ui;  // Prompts
+  MulticastListener Listener{platform, ui};
+  RemoteState Remote{platform};
+
   void buildActions();
+  // The load: opens a panel by its exact name and makes it current (its list, its panel
+  // file and, when asked, the catalog check). On failure no panel is current. Returns the
+  // found name, empty on failure.
+  std::string OpenExact(const std::string& name, bool checkFiles);
+  // The selected row of the instrument list, or nullptr.
+  InstrumentRow* SelectedRow();
   // Sets one note of the second status panel and shows the one that leads.
   void ShowNote(StatusNotes::Source source, std::string text);
   StatusNotes Notes;
   bool SwitchFlag = false;
   ListenerGate Gate;
-  // Filled by Start, cleared first thing by Stop; ticked by TimerWatchdog while a panel runs.
-  Watchdog PanelWatch;
   // The steps of a start (RuntimeCommands.cpp): the monitor question (false: not started),
   // the desktop taken for the panel, the panel's programs started and what was not told.
   bool ConfirmMonitors(const std::vector<MonitorInfo>& present);

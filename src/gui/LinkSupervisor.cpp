@@ -47,7 +47,7 @@ LinkSupervisor::~LinkSupervisor() {
 
 void LinkSupervisor::follow() {
   if (ending_) return;
-  const SimulatorChoice wanted = model_.settings.Simulator;
+  const SimulatorChoice wanted = model_.settings().Simulator;
   if (wanted == choice_ && (running() || restartTimer_.isActive())) return;
   end();
   ending_ = false;
@@ -64,8 +64,8 @@ void LinkSupervisor::follow() {
 
 void LinkSupervisor::start() {
   const LinkCommand command =
-      linkCommand(choice_, model_.settings.MulticastGroup, model_.settings.ListenPort,
-                  model_.settings.FlightSimPort);
+      linkCommand(choice_, model_.settings().MulticastGroup, model_.settings().ListenPort,
+                  model_.settings().FlightSimPort);
   if (!command.Problem.empty()) {
     std::fprintf(stderr, "Vantrel: not following the simulator: %s\n", command.Problem.c_str());
     status_.problem(command.Problem);
@@ -77,7 +77,7 @@ void LinkSupervisor::start() {
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::SeparateChannels);
   process_->setStandardOutputFile(QProcess::nullDevice());
-  process_->setProgram(linkProgram(model_.AppPath));
+  process_->setProgram(linkProgram(model_.AppPath()));
   process_->setArguments(arguments);
   connect(process_.get(), &QProcess::readyReadStandardError, this, [this] { readReport(); });
   connect(process_.get(), &QProcess::finished, this,
@@ -127,8 +127,8 @@ void LinkSupervisor::openFeedCounter() {
   // with them.
   if (feed_) return;
   int port = 0;
-  if (!tryStrToInt(model_.settings.FlightSimPort, port)) return;
-  const QHostAddress group(q(model_.settings.MulticastGroup));
+  if (!tryStrToInt(model_.settings().FlightSimPort, port)) return;
+  const QHostAddress group(q(model_.settings().MulticastGroup));
   if (port <= 0 || port > 65535 || !group.isMulticast()) return;
   feed_ = new QUdpSocket(this);
   if (!feed_->bind(QHostAddress::AnyIPv4, static_cast<quint16>(port),

@@ -65,8 +65,7 @@ MainWindow::MainWindow(TfrmMain& model, QtUi& ui, QWidget* parent)
   connect(lvInstruments_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int col) {
     if (filling_ || col != 0) return;
     const int row = lvInstruments_->indexOfTopLevelItem(item);
-    auto& rows = model_.Instruments.rows();
-    if (row >= 0 && row < int(rows.size())) rows[row].Checked = item->checkState(0) == Qt::Checked;
+    model_.CheckInstrument(row, item->checkState(0) == Qt::Checked);
   });
   connect(lvInstruments_, &QTreeWidget::itemSelectionChanged, this, [this] {
     if (filling_) return;
@@ -155,7 +154,7 @@ void MainWindow::refresh() {
 
 void MainWindow::fillInstrumentList() {
   filling_ = true;
-  const auto& rows = model_.Instruments.rows();
+  const auto& rows = model_.Instruments().rows();
   while (lvInstruments_->topLevelItemCount() > int(rows.size()))
     delete lvInstruments_->takeTopLevelItem(lvInstruments_->topLevelItemCount() - 1);
   for (int i = 0; i < int(rows.size()); ++i) {

@@ -70,7 +70,7 @@ int main(int argc, char* argv[]) {
       [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
       signalled = true;
       // Nobody may be there to answer: prompts of the close go to standard error.
-      if (mainModel) mainModel->Prompts.setUnattended(true);
+      if (mainModel) mainModel->prompts().setUnattended(true);
       if (mainWindow) mainWindow->close();
       QApplication::quit();
     });
@@ -100,7 +100,7 @@ int main(int argc, char* argv[]) {
   TfrmMain model(platform, ui, keepAwake, arguments);
   // Listening from here on, so a Kill is heard during the splash and every prompt of the
   // start-up; what it hears waits for the listener's place in the start-up.
-  model.Listener.setKillHeard([] {
+  model.listener().setKillHeard([] {
     if (beforeMessageLoop) std::_Exit(0);
   });
   model.StartListenerEarly();
@@ -148,7 +148,7 @@ int main(int argc, char* argv[]) {
   // main window is not shown yet, so nothing else can reach the program meanwhile).
   constexpr int kSplashMs = 2000, kStepMs = 50;
   beforeMessageLoop = false;
-  const auto ending = [&] { return signalled || model.Prompts.unattended(); };
+  const auto ending = [&] { return signalled || model.prompts().unattended(); };
   for (int waited = 0; waited < kSplashMs && !ending(); waited += kStepMs) {
     platform.sleepMs(kStepMs);
     QApplication::processEvents();

@@ -42,10 +42,10 @@ TEST_P(CommandLine, LoadsStartsAndLocksAsAsked) {
   TfrmMain& m = f.create(c.args);
   m.FormShow();
 
-  EXPECT_EQ(m.CurrentPanel, c.expectPanel);
+  EXPECT_EQ(m.CurrentPanel(), c.expectPanel);
   EXPECT_EQ(m.DocumentName, c.expectPanel);
   EXPECT_EQ(m.action("aStopPanel").Enabled, c.expectStarted) << "started";
-  EXPECT_EQ(m.lockUI, c.expectLock);
+  EXPECT_EQ(m.program().lockUI, c.expectLock);
   // FormShow minimizes before it starts, and Start minimizes again.
   EXPECT_EQ(f.ui.minimizeCount, c.expectStarted ? 2 : 0);
   if (c.expectLock) {
@@ -82,7 +82,7 @@ TEST(MainWindow, MissingPanelIsReportedAndNothingStarts) {
   f.ui.expectMessage(missing("Gone"));
   TfrmMain& m = f.create({"Gone"});
   m.FormShow();
-  EXPECT_EQ(m.CurrentPanel, "");
+  EXPECT_EQ(m.CurrentPanel(), "");
   EXPECT_FALSE(m.action("aStartPanel").Enabled);
   EXPECT_FALSE(m.action("aStopPanel").Enabled);
   EXPECT_TRUE(f.platform.processes.empty());
@@ -109,14 +109,14 @@ TEST(MainWindow, SendToFollowsMonitorCountAndTableKeepsFour) {
     f.ui.monitorList.clear();
     for (int i = 0; i < count; ++i) f.ui.monitorList.push_back({i * 100, 0, 100 + i, 50 + i});
     TfrmMain& m = f.create();
-    EXPECT_EQ(m.Monitors.Count, count);
+    EXPECT_EQ(m.program().Monitors.Count, count);
     for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(m.Monitors.Widths[i], i < count ? 100 + i : 0);
-      EXPECT_EQ(m.Monitors.Heights[i], i < count ? 50 + i : 0);
+      EXPECT_EQ(m.program().Monitors.Widths[i], i < count ? 100 + i : 0);
+      EXPECT_EQ(m.program().Monitors.Heights[i], i < count ? 50 + i : 0);
     }
     m.FormShow();
     EXPECT_EQ(m.action("aSendToMonitor").Enabled, count > 1) << count;
-    EXPECT_EQ(m.MonitorCount, count);
+    EXPECT_EQ(m.program().MonitorCount, count);
   }
 }
 
@@ -124,8 +124,8 @@ TEST(MainWindow, CreateMakesTheDataFolderAndShowFillsTheStatusBar) {
   MainFixture f;
   TfrmMain& m = f.create();
   EXPECT_TRUE(std::filesystem::is_directory(f.dataFolder()));
-  EXPECT_EQ(m.IniPath, f.dataFolder());
-  EXPECT_EQ(m.AppPath, f.program.str() + PathDelim);
+  EXPECT_EQ(m.IniPath(), f.dataFolder());
+  EXPECT_EQ(m.AppPath(), f.program.str() + PathDelim);
   m.FormShow();
   ASSERT_EQ(m.sbMain.size(), 3u);
   EXPECT_EQ(m.sbMain[0].Width, 170);

@@ -25,8 +25,8 @@ TEST(ListenerView, TheWindowShowsTheAircraftAndClosesOnKill) {
   ui.setMainWindow(&window);
   ui.setQuiet(true);
   window.show();
-  for (int i = 0; i < 20 && !model.Listener.active(); ++i) QApplication::processEvents();
-  ASSERT_TRUE(model.Listener.active()) << "the first show starts the listener";
+  for (int i = 0; i < 20 && !model.listener().active(); ++i) QApplication::processEvents();
+  ASSERT_TRUE(model.listener().active()) << "the first show starts the listener";
 
   model.HandleDatagram(parseDatagram("PNL:C172"));
   EXPECT_EQ(window.windowTitle(), " (C172) - Vantrel");
@@ -35,7 +35,7 @@ TEST(ListenerView, TheWindowShowsTheAircraftAndClosesOnKill) {
   model.HandleDatagram(parseDatagram("PNL:Kill"));
   EXPECT_FALSE(window.isVisible());
   EXPECT_FALSE(window.isMinimized()) << "set to the normal state first";
-  EXPECT_FALSE(model.Listener.active()) << "the close steps ran";
+  EXPECT_FALSE(model.listener().active()) << "the close steps ran";
   EXPECT_TRUE(home.exists("Quorvane/Dexalune/vantrel.ini")) << "LastPanelUsed was written";
 }
 

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/TestSeam.h"
 #include "app/Version.h"
 #include "gui/MainWindow.h"
 #include "gui/QtUi.h"
@@ -98,10 +99,10 @@ TEST(MainWindowView, StartAndSendToFollowTheModel) {
   f.window->refresh();
   EXPECT_FALSE(f.button("aStartPanel")->isEnabled()) << "no panel";
   EXPECT_FALSE(f.button("aStopPanel")->isEnabled());
-  EXPECT_EQ(f.button("aSendToMonitor")->isEnabled(), f.model->MonitorCount > 1);
+  EXPECT_EQ(f.button("aSendToMonitor")->isEnabled(), f.model->program().MonitorCount > 1);
   EXPECT_EQ(f.window->statusPanel(2)->text(), QString("V") + kVersion);
 
-  f.model->CurrentPanel = f.model->DocumentName = "Cessna";
+  loadedOf(*f.model).Name = f.model->DocumentName = "Cessna";
   f.model->UpdateStartAction("Cessna");
   f.model->action("aSendToMonitor").Enabled = true;
   f.window->refresh();
@@ -128,17 +129,17 @@ TEST(MainWindowView, CheckBoxesChangeTheModel) {
   InstrumentRow a;
   a.Caption = "ASI";
   a.Checked = true;
-  f.model->Instruments.add(a);
+  loadedOf(*f.model).Instruments.add(a);
   a.Caption = "Altimeter";
   a.Checked = false;
-  f.model->Instruments.add(a);
+  loadedOf(*f.model).Instruments.add(a);
   f.window->refresh();
   QTreeWidget* list = f.window->instrumentList();
   ASSERT_EQ(list->topLevelItemCount(), 2);
   const int asi = list->topLevelItem(0)->text(0) == "ASI" ? 0 : 1;
   EXPECT_EQ(list->topLevelItem(asi)->checkState(0), Qt::Checked);
   list->topLevelItem(asi)->setCheckState(0, Qt::Unchecked);
-  EXPECT_FALSE(f.model->Instruments.rows()[asi].Checked);
+  EXPECT_FALSE(f.model->Instruments().rows()[asi].Checked);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/TestSeam.h"
 #include "app/TfrmMain.h"
 #include "app/Settings.h"
 #include "platform/ConsoleUi.h"
@@ -50,11 +51,11 @@ int main(int argc, char** argv) {
   TSystemCritical keepAwake(platform);
   TfrmMain m(platform, ui, keepAwake, {});
   m.FormCreate();
-  m.settings = readSettings(m.SettingsPath(), m.AppPath);
-  m.LocalIPAddressToUse = m.settings.AdapterIPAddress;
+  settingsOf(m) = readSettings(m.SettingsPath(), m.AppPath());
+  runningOf(m).LocalIPAddressToUse = m.settings().AdapterIPAddress;
   if (!m.LoadPanelAtStart(argv[3])) return 1;
   m.aStartPanelExecute();
-  const std::size_t started = m.ProcessList.size();
+  const std::size_t started = m.ProcessList().size();
   m.aStopPanelExecute();
-  return started == m.Instruments.size() ? 0 : 1;
+  return started == m.Instruments().size() ? 0 : 1;
 }

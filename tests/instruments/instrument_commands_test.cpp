@@ -48,7 +48,7 @@ struct InstrumentsFixture : MainFixture {
   fs::path folder() const { return fs::path(dataFolder()) / "Panel_Cessna"; }
   std::vector<std::string> rows() const {
     std::vector<std::string> out;
-    for (const auto& r : m->Instruments.rows()) {
+    for (const auto& r : m->Instruments().rows()) {
       std::string line = std::string(r.Checked ? "Y" : "N") + " " + r.Caption;
       for (const auto& s : r.columns()) line += "|" + s;
       out.push_back(line);
@@ -56,7 +56,7 @@ struct InstrumentsFixture : MainFixture {
     return out;
   }
   void select(const std::string& caption, const std::string& instNo = "") {
-    const auto& rs = m->Instruments.rows();
+    const auto& rs = m->Instruments().rows();
     for (std::size_t i = 0; i < rs.size(); ++i)
       if (rs[i].Caption == caption && (instNo.empty() || rs[i].InstNo == instNo)) {
         m->lvInstrumentsSelected = static_cast<int>(i);
@@ -285,7 +285,7 @@ TEST(RemoveInstrument, DeletesOnlyThatCopysPlacementFile) {
     return ModalResult::OK;
   });
   f.m->execute("aAddInstrument");
-  EXPECT_EQ(f.m->Instruments.rows().back().InstNo, "4");
+  EXPECT_EQ(f.m->Instruments().rows().back().InstNo, "4");
 }
 
 TEST(RemoveInstrument, ASelectionDoesNotCarryOverToAnotherPanel) {
@@ -301,7 +301,7 @@ TEST(RemoveInstrument, ASelectionDoesNotCarryOverToAnotherPanel) {
     return ModalResult::OK;
   });
   f.m->execute("aLoadPanel");
-  ASSERT_EQ(f.m->CurrentPanel, "Baron");
+  ASSERT_EQ(f.m->CurrentPanel(), "Baron");
   f.m->execute("aDeleteInstrument");
   EXPECT_EQ(f.rows().size(), 1u);
 }
@@ -430,7 +430,7 @@ TEST(SendTo, WritesTheChosenMonitorEverywhereAndItsRectangleToTheBackground) {
   EXPECT_EQ(f.read("Torque2.ini"), "[Position]\r\nMonitor=1\r\nX=30\r\nY=40\r\n");
   EXPECT_EQ(f.read("notes.txt"), "left alone");
   // The next start passes the new monitor, and the pointer is normal again.
-  EXPECT_EQ(f.m->Panel.PanelMonitor, "1");
+  EXPECT_EQ(f.m->Panel().PanelMonitor, "1");
   EXPECT_FALSE(f.ui.busy);
   EXPECT_GE(f.ui.busyCalls, 2);
 }
@@ -451,7 +451,7 @@ TEST(SendTo, NothingIsWrittenOnCancelOrForAMonitorThatHasGone) {
   f.m->execute("aSendToMonitor");
   EXPECT_EQ(f.read("Cessna.ini"), panel);
   EXPECT_EQ(f.read("ASI1.ini"), placement);
-  EXPECT_EQ(f.m->Panel.PanelMonitor, "0");
+  EXPECT_EQ(f.m->Panel().PanelMonitor, "0");
 }
 
 TEST(SendTo, OnlyThePanelFileGetsPanelMonitor) {

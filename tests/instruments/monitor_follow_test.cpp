@@ -232,12 +232,12 @@ struct LaidOut : MainFixture {
               "[Position]\r\nTop=0\r\nLeft=1920\r\n");
     writeFile(file("ASI1.ini"), "[Position]\r\nMonitor=0\r\nX=100\r\nY=200\r\n");
     writeFile(file("ALT1.ini"), "[Position]\r\nMonitor=1\r\nX=300\r\nY=400\r\n");
-    m.settings.XPlanePopOutChecking = false;
+    settingsOf(m).XPlanePopOutChecking = false;
     ui.monitorList = saved;
     EXPECT_TRUE(m.LoadPanelAtStart("Cessna"));
-    m.Instruments.add(row("Airspeed", "P@ASI.exe"));
-    m.Instruments.add(row("Altimeter", "P@ALT.exe"));
-    m.Instruments.add(row("Clock", "P@CLK.exe"));
+    loadedOf(m).Instruments.add(row("Airspeed", "P@ASI.exe"));
+    loadedOf(m).Instruments.add(row("Altimeter", "P@ALT.exe"));
+    loadedOf(m).Instruments.add(row("Clock", "P@CLK.exe"));
   }
   static InstrumentRow row(const std::string& caption, const std::string& exe) {
     InstrumentRow r;
@@ -336,7 +336,7 @@ TEST(PanelFollowsMonitors, AMissingMonitorsInstrumentsAreNamedOnceAndNeverPlaced
 
 TEST(PanelFollowsMonitors, MonitorCheckingSaysWhatChangedAndNoChangesNothing) {
   LaidOut f;
-  f.m.settings.MonitorChecking = true;
+  settingsOf(f.m).MonitorChecking = true;
   f.ui.monitorList = {mon("HDMI-A-1", 0, 0, 2560, 1440), mon("DP-1", 2560, 0)};
   const std::string before = readFile(f.file("ASI1.ini")) + readFile(f.panelFile());
   f.ui.expectMessage(

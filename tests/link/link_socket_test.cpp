@@ -104,11 +104,11 @@ TEST(LinkXPlane, TheManagerFollowsTheAircraftAcrossLiveriesRulesAndSilence) {
                                   "\nMulticastGroup=" + kGroup +
                                   "\nPanelSwitching=yes\nAutoStart=yes\nXPlanePopOutChecking=no\n"
                                   "LastPanelUsed=A320\n");
-  f.m.Arguments = {"start"};
+  TfrmMainSeam::setup(f.m).Arguments = {"start"};
   f.ui.expectMessage(
       "Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
   f.m.FormShow();
-  ASSERT_TRUE(f.m.Listener.active());
+  ASSERT_TRUE(f.m.listener().active());
   ASSERT_TRUE(f.running());
 
   FakeXPlane sim(0, /*beacon=*/true);
@@ -121,7 +121,7 @@ TEST(LinkXPlane, TheManagerFollowsTheAircraftAcrossLiveriesRulesAndSilence) {
 
   // Found by its beacon; the first id switches A320 to C172 Skyhawk.
   ASSERT_TRUE(f.ui.runNext(8000)) << "no command from the link";
-  EXPECT_EQ(f.m.CurrentPanel, "C172 Skyhawk");
+  EXPECT_EQ(f.m.CurrentPanel(), "C172 Skyhawk");
   EXPECT_TRUE(f.running());
   const auto subs = sim.subscriptions();
   ASSERT_EQ(subs.size(), link::feedSources().size() + 40);
@@ -146,7 +146,7 @@ TEST(LinkXPlane, TheManagerFollowsTheAircraftAcrossLiveriesRulesAndSilence) {
   f.platform.log.clear();
   sim.setText("sim/aircraft/view/acf_ICAO", "B738");
   ASSERT_TRUE(f.ui.runNext(3000));
-  EXPECT_EQ(f.m.CurrentPanel, "B737");
+  EXPECT_EQ(f.m.CurrentPanel(), "B737");
   EXPECT_EQ(f.started(), (std::vector<std::string>{"background", "B737"}));
 
   // Garbage from the simulator's port and elsewhere changes nothing.
@@ -169,7 +169,7 @@ TEST(LinkXPlane, TheManagerFollowsTheAircraftAcrossLiveriesRulesAndSilence) {
   sim.restart();  // it forgot the subscriptions, so the link must subscribe again
   ASSERT_TRUE(f.ui.runNext(8000));
   EXPECT_TRUE(f.running());
-  EXPECT_EQ(f.m.CurrentPanel, "B737");
+  EXPECT_EQ(f.m.CurrentPanel(), "B737");
   EXPECT_EQ(sim.subscriptions().size(), link::feedSources().size() + 40);
   f.m.FormClose();
 }

@@ -33,12 +33,12 @@ class AircraftIdRule : public ::testing::TestWithParam<IdCase> {};
 TEST_P(AircraftIdRule, SwitchesStartsOrOnlyNamesTheAircraft) {
   const IdCase& c = GetParam();
   PanelsFixture f({"A320", "B737", "C172 Skyhawk", "XP_E190", "E175_XL"});
-  f.m.settings.PanelSwitching = c.switching;
-  f.m.settings.AutoStart = c.autoStart;
-  f.m.settings.AircraftIDPrefix = c.prefix;
-  f.m.settings.AircraftIDSuffix = c.suffix;
+  settingsOf(f.m).PanelSwitching = c.switching;
+  settingsOf(f.m).AutoStart = c.autoStart;
+  settingsOf(f.m).AircraftIDPrefix = c.prefix;
+  settingsOf(f.m).AircraftIDSuffix = c.suffix;
   // The desktop is cleared on start; a switch must leave it alone.
-  f.m.settings.DeclutterDesktop = true;
+  settingsOf(f.m).DeclutterDesktop = true;
   if (c.runningPanel)
     f.run(c.runningPanel);
   else if (*c.loadedPanel)
@@ -48,7 +48,7 @@ TEST_P(AircraftIdRule, SwitchesStartsOrOnlyNamesTheAircraft) {
 
   f.datagram(c.datagram);
 
-  EXPECT_EQ(f.m.CurrentPanel, c.current);
+  EXPECT_EQ(f.m.CurrentPanel(), c.current);
   EXPECT_EQ(f.m.DocumentName, c.document);
   EXPECT_EQ(f.running(), c.running);
   EXPECT_EQ(f.terminations(), c.stops);
@@ -59,8 +59,8 @@ TEST_P(AircraftIdRule, SwitchesStartsOrOnlyNamesTheAircraft) {
     EXPECT_EQ(f.platform.minimizeAllCount, 0);
   }
   // The instrument list is the current panel's.
-  ASSERT_FALSE(f.m.Instruments.empty());
-  EXPECT_EQ(f.m.Instruments.rows()[0].Caption, std::string(c.current) + " app");
+  ASSERT_FALSE(f.m.Instruments().empty());
+  EXPECT_EQ(f.m.Instruments().rows()[0].Caption, std::string(c.current) + " app");
 }
 
 const Names kNothing;
@@ -154,16 +154,16 @@ TEST(AircraftIdRule, WithNoPanelLoadedTheDocumentNameBeginsWithTheBlank) {
   PanelsFixture f;
   f.datagram("PNL:C172");
   EXPECT_EQ(f.m.DocumentName, " (C172)");
-  EXPECT_EQ(f.m.CurrentPanel, "");
-  EXPECT_TRUE(f.m.Instruments.empty());
+  EXPECT_EQ(f.m.CurrentPanel(), "");
+  EXPECT_TRUE(f.m.Instruments().empty());
 }
 
 TEST(AircraftIdRule, ASwitchKeepsTheOrderOfTheItems) {
   PanelsFixture f;
-  f.m.settings.PanelSwitching = true;
+  settingsOf(f.m).PanelSwitching = true;
   f.run("A320");
   f.datagram("PNL:C172|PNL:Stop");
-  EXPECT_EQ(f.m.CurrentPanel, "C172 Skyhawk");
+  EXPECT_EQ(f.m.CurrentPanel(), "C172 Skyhawk");
   EXPECT_FALSE(f.running());
   EXPECT_EQ(f.m.DocumentName, "C172 Skyhawk") << "Stop shows the panel name again";
   // A320's three processes, then the two just started.
@@ -178,17 +178,17 @@ TEST(AircraftIdRule, ASwitchKeepsTheOrderOfTheItems) {
 
 TEST(AircraftIdRule, AFoundPanelWithADamagedListIsReportedAndChangesNothing) {
   PanelsFixture f;
-  f.m.settings.PanelSwitching = true;
+  settingsOf(f.m).PanelSwitching = true;
   writeFile(f.dataFolder() + "/Panel_C172 Skyhawk/C172 Skyhawk.cfg",
             "\"only\",\"three\",\"fields\"\r\n");
   f.run("A320");
-  const auto before = f.m.Instruments.rows().size();
+  const auto before = f.m.Instruments().rows().size();
   f.ui.expectMessage("Instrument list file " + f.dataFolder() +
                      "/Panel_C172 Skyhawk/C172 Skyhawk.cfg is damaged: line 1 holds fewer "
                      "than eight fields");
   f.datagram("PNL:C172|PNL:Stop");
-  EXPECT_EQ(f.m.CurrentPanel, "A320");
-  EXPECT_EQ(f.m.Instruments.size(), before) << "the running panel keeps its list";
+  EXPECT_EQ(f.m.CurrentPanel(), "A320");
+  EXPECT_EQ(f.m.Instruments().size(), before) << "the running panel keeps its list";
   EXPECT_FALSE(f.m.Switching());
   EXPECT_FALSE(f.running()) << "the next item is still carried out";
   f.m.FormClose();
@@ -199,26 +199,26 @@ TEST(AircraftIdRule, AFoundPanelWithADamagedListIsReportedAndChangesNothing) {
 
 TEST(AircraftIdRule, ARaisedErrorEndsOnlyItsItemAndClearsTheSwitchFlag) {
   PanelsFixture f;
-  f.m.settings.PanelSwitching = true;
+  settingsOf(f.m).PanelSwitching = true;
   // A panel file whose monitor count is no number: ReadPanelFile raises.
   writeFile(f.dataFolder() + "/Panel_B737/B737.ini", "[Config]\nNo_of_Screens=two\n");
   f.run("A320");
   f.ui.expectMessage("'two' is not a valid integer value");
   f.datagram("PNL:B737|PNL:Start");
   EXPECT_FALSE(f.m.Switching());
-  EXPECT_EQ(f.m.CurrentPanel, "B737");
+  EXPECT_EQ(f.m.CurrentPanel(), "B737");
   EXPECT_EQ(f.m.DocumentName, "B737(B737)");
   EXPECT_TRUE(f.running()) << "PNL:Start after the failed item starts B737";
 }
 
 TEST(AircraftIdRule, TheLoadedPanelsEditsAreSavedBeforeAnotherPanelReplacesIt) {
   PanelsFixture f;
-  f.m.settings.PanelSwitching = true;
-  f.m.settings.AutoStart = true;
+  settingsOf(f.m).PanelSwitching = true;
+  settingsOf(f.m).AutoStart = true;
   f.load("A320");
-  f.m.Instruments.rows()[1].Checked = false;  // the user unticks "A320 gauge"
+  f.m.CheckInstrument(1, false);  // the user unticks "A320 gauge"
   f.datagram("PNL:B737");
-  ASSERT_EQ(f.m.CurrentPanel, "B737");
+  ASSERT_EQ(f.m.CurrentPanel(), "B737");
   InstrumentList saved;
   std::string problem;
   ASSERT_TRUE(readInstrumentFile(f.dataFolder() + "/Panel_A320/A320.cfg", saved, problem));
@@ -251,7 +251,7 @@ TEST(Commands, StartStopAndIgnoredItems) {
     if (c.load) f.load("A320");
     if (c.run) f.run("A320");
     if (c.lock) {
-      f.m.lockUI = true;
+      TfrmMainSeam::setup(f.m).lockUI = true;
       f.m.LockUserInterface();
     }
     f.platform.log.clear();

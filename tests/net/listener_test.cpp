@@ -183,13 +183,13 @@ TEST(ListenerAtStartUp, AFailureIsShownAndTheAutomaticStartDoesNotRun) {
   for (const char* bad : {"MulticastGroup=192.168.1.1\n", "ListenPort=forty\n"}) {
     StartUp f;
     f.settingsFile(bad);
-    f.m.Arguments = {"start"};
+    TfrmMainSeam::setup(f.m).Arguments = {"start"};
     f.ui.expectMessage(std::string(bad).find("Group") != std::string::npos
                            ? "The supplied IP address is not a valid multicast address."
                            : "'forty' is not a valid integer value");
     f.platform.log.clear();
     f.m.FormShow();
-    EXPECT_FALSE(f.m.Listener.active());
+    EXPECT_FALSE(f.m.listener().active());
     EXPECT_TRUE(f.platform.processes.empty());
   }
 }
@@ -198,7 +198,7 @@ TEST(ListenerAtStartUp, AFailedJoinShowsNoBoxButTheStatusLineNamesThePort) {
   StartUp f;
   f.settingsFile("LastPanelUsed=A320\nListenPort=48007\n");
   f.platform.multicastOpenFails = true;
-  f.m.Arguments = {"start"};
+  TfrmMainSeam::setup(f.m).Arguments = {"start"};
   // The stand-in programs are not in the catalog; the check says so once per row. Any
   // other prompt fails the test.
   f.ui.expectMessage(
@@ -218,16 +218,16 @@ TEST(ListenerAtStartUp, TheListenerKeepsItsPortWhenTheDialogChangesIt) {
   StartUp f;
   f.settingsFile("ListenPort=48000\n");
   f.m.FormShow();
-  ASSERT_TRUE(f.m.Listener.active());
+  ASSERT_TRUE(f.m.listener().active());
   f.ui.expectModal([](TForm& form) {
     dynamic_cast<TfrmSetPort&>(form).edPort.Text = "48001";
     return ModalResult::OK;
   });
   f.m.execute("aPortNumber");
-  EXPECT_EQ(f.m.settings.ListenPort, "48001");
+  EXPECT_EQ(f.m.settings().ListenPort, "48001");
   EXPECT_EQ(f.platform.multicastOpens.size(), 1u) << "no restart during the run";
   f.m.FormClose();
-  EXPECT_FALSE(f.m.Listener.active());
+  EXPECT_FALSE(f.m.listener().active());
   EXPECT_TRUE(f.platform.multicast->left);
 }
 
@@ -245,7 +245,7 @@ TEST(ListenerAtStartUp, ADatagramWaitsWhileACommandsDialogIsOpen) {
   f.ui.expectMessage(
       "Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
   f.m.FormShow();
-  ASSERT_TRUE(f.m.Listener.active());
+  ASSERT_TRUE(f.m.listener().active());
   ASSERT_FALSE(f.running());
   f.ui.expectModal([&](TForm&) {
     f.platform.deliverDatagram("PNL:Start");
@@ -272,7 +272,7 @@ TEST(ListenerAtStartUp, ACloseWhileTheStartUpShowsAMessageStartsNothingAfterward
   for (const Case c : {Case{"while loading", false}, Case{"in the start's question", true}}) {
     StartUp f;
     f.settingsFile("LastPanelUsed=A320\nMonitorChecking=yes\n");
-    f.m.Arguments = {"start"};
+    TfrmMainSeam::setup(f.m).Arguments = {"start"};
     auto close = [&] { f.m.FormClose(); };
     if (c.closeInStart) {
       f.ui.expectMessage(missing);
@@ -283,10 +283,10 @@ TEST(ListenerAtStartUp, ACloseWhileTheStartUpShowsAMessageStartsNothingAfterward
     f.platform.log.clear();
     f.m.FormShow();
     EXPECT_TRUE(f.m.Closed) << c.what;
-    EXPECT_FALSE(f.m.Listener.active()) << c.what;
+    EXPECT_FALSE(f.m.listener().active()) << c.what;
     EXPECT_FALSE(f.running()) << c.what;
     EXPECT_TRUE(f.platform.processes.empty()) << c.what;
-    EXPECT_FALSE(f.m.KeepAwake.IsCritical()) << c.what;
+    EXPECT_FALSE(f.keepAwake->IsCritical()) << c.what;
   }
 }
 
@@ -299,7 +299,7 @@ TEST(ListenerAtStartUp, AKillHandedOverInsideADialogClosesItAndEndsTheProgram) {
   f.ui.expectMessage(
       "Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
   f.m.FormShow();
-  ASSERT_TRUE(f.m.Listener.active());
+  ASSERT_TRUE(f.m.listener().active());
   // What the view does after a datagram: close the window when a command asked for it.
   f.m.AfterListenerWork = [&] {
     if (f.m.CloseRequested && !f.m.Closed) f.m.FormClose();
@@ -313,12 +313,12 @@ TEST(ListenerAtStartUp, AKillHandedOverInsideADialogClosesItAndEndsTheProgram) {
     // Nobody may be there to close it: the dialog is closed for them, and nothing the
     // command still asks waits for an answer.
     EXPECT_EQ(closePrompts, 1);
-    EXPECT_TRUE(f.m.Prompts.unattended());
+    EXPECT_TRUE(f.m.prompts().unattended());
     return ModalResult::Cancel;
   });
   f.m.execute("aPortNumber");
   EXPECT_TRUE(f.m.Closed);
-  EXPECT_FALSE(f.m.Listener.active());
+  EXPECT_FALSE(f.m.listener().active());
   EXPECT_EQ(f.m.DocumentName, "A320 (C172)") << "the rest of the datagram was handled";
   EXPECT_NE(readFile(f.MainFixture::settingsFile()).find("LastPanelUsed=A320"), std::string::npos);
   f.ui.runPending();

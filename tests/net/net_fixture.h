@@ -33,8 +33,8 @@ struct PanelsFixture : MainFixture {
   explicit PanelsFixture(std::vector<std::string> panels = {"A320", "B737", "C172 Skyhawk"})
       : m(create()) {
     for (const auto& p : panels) addPanel(p);
-    m.settings.XPlanePopOutChecking = false;
-    m.UpdateStartAction(m.CurrentPanel);  // as the first show leaves it
+    settingsOf(m).XPlanePopOutChecking = false;
+    m.UpdateStartAction(m.CurrentPanel());  // as the first show leaves it
   }
   void addPanel(const std::string& name) const {
     const std::string folder = makePanel(name);
@@ -44,10 +44,11 @@ struct PanelsFixture : MainFixture {
   // Loads name as Load Panel would leave it (the programs are stand-ins: no catalog check).
   void load(const std::string& name) {
     std::string found;
-    ASSERT_TRUE(OpenPanel(m.IniPath, m.Instruments, ui, name, true, false, found));
-    ReadPanelFile(m.IniPath, found, m.CurrentPanel, m.Panel);
-    m.DocumentName = m.CurrentPanel;
-    m.UpdateStartAction(m.CurrentPanel);
+    LoadedPanel& loaded = loadedOf(m);
+    ASSERT_TRUE(OpenPanel(m.IniPath(), loaded.Instruments, ui, name, true, false, found));
+    ReadPanelFile(m.IniPath(), found, loaded.Name, loaded.Panel);
+    m.DocumentName = m.CurrentPanel();
+    m.UpdateStartAction(m.CurrentPanel());
   }
   void run(const std::string& name) {
     load(name);

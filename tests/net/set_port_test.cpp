@@ -11,7 +11,7 @@ namespace vantrel::test {
 namespace {
 
 struct Dialog : PanelsFixture {
-  Dialog() { m.settings = Settings{}; }
+  Dialog() { settingsOf(m) = Settings{}; }
   void popOutProgram() const { writeFile(program.path() / "Popwarden.exe", ""); }
   // Opens the dialog; work sees it filled and answers as the user would.
   void open(std::function<ModalResult(TfrmSetPort&)> work) {
@@ -34,12 +34,12 @@ struct Dialog : PanelsFixture {
 
 TEST(NetworkConfig, OpensFilledFromTheSettingsWithTheGroupFollowingPanelSwitching) {
   Dialog f;
-  f.m.settings.ListenPort = "48001";
-  f.m.settings.FlightSimPort = "45001";
-  f.m.settings.MulticastGroup = "239.0.0.9";
-  f.m.settings.MonitorChecking = true;
-  f.m.settings.AircraftIDPrefix = "XP_";
-  f.m.settings.AircraftIDSuffix = " x";
+  settingsOf(f.m).ListenPort = "48001";
+  settingsOf(f.m).FlightSimPort = "45001";
+  settingsOf(f.m).MulticastGroup = "239.0.0.9";
+  settingsOf(f.m).MonitorChecking = true;
+  settingsOf(f.m).AircraftIDPrefix = "XP_";
+  settingsOf(f.m).AircraftIDSuffix = " x";
   f.open([](TfrmSetPort& d) {
     EXPECT_EQ(d.Caption, "Vantrel Network Config");
     EXPECT_EQ(d.ClientWidth, 344);
@@ -58,7 +58,7 @@ TEST(NetworkConfig, OpensFilledFromTheSettingsWithTheGroupFollowingPanelSwitchin
     EXPECT_FALSE(d.gbPanelSwitching.Enabled);
     return ModalResult::Cancel;
   });
-  f.m.settings.PanelSwitching = true;
+  settingsOf(f.m).PanelSwitching = true;
   f.open([](TfrmSetPort& d) {
     EXPECT_TRUE(d.gbPanelSwitching.Enabled) << "filling the box runs its click handler";
     return ModalResult::Cancel;
@@ -100,8 +100,8 @@ TEST(NetworkConfig, PopOutTimesShowInTheirShortestFormAndOkWritesThemBack) {
     Dialog f;
     f.popOutProgram();
     f.platform.separator = c.separator;
-    f.m.settings.XPlanePopOutCheckingInterval = c.interval;
-    f.m.settings.XPlanePopOutCheckingMax = c.max;
+    settingsOf(f.m).XPlanePopOutCheckingInterval = c.interval;
+    settingsOf(f.m).XPlanePopOutCheckingMax = c.max;
     f.open([&](TfrmSetPort& d) {
       EXPECT_TRUE(d.edXPlanePopOuts.Visible);
       EXPECT_TRUE(d.cbXPlanePopOuts.Checked) << "the in-memory flag";
@@ -132,7 +132,7 @@ TEST(NetworkConfig, OkTakesEveryFieldAsTyped) {
     d.edSUffix.Text = "_B";
     return ModalResult::OK;
   });
-  const Settings& s = f.m.settings;
+  const Settings& s = f.m.settings();
   EXPECT_EQ(s.ListenPort, "not a port");
   EXPECT_EQ(s.MulticastGroup, "1.2.3.4");
   EXPECT_EQ(s.FlightSimPort, "45009");
@@ -183,7 +183,7 @@ TEST(NetworkConfig, APopOutFieldThatIsNoWholeNumberFailsAfterTheDialogClosed) {
     Dialog f;
     f.popOutProgram();
     f.platform.separator = ',';
-    f.m.settings.XPlanePopOutCheckingInterval = 15500;
+    settingsOf(f.m).XPlanePopOutCheckingInterval = 15500;
     f.open([&](TfrmSetPort& d) {
       d.edPort.Text = "48002";
       d.edXPlanePopOuts.Text = c.seconds;
@@ -191,9 +191,9 @@ TEST(NetworkConfig, APopOutFieldThatIsNoWholeNumberFailsAfterTheDialogClosed) {
       f.ui.expectMessage(c.message);  // shown once the dialog is gone
       return ModalResult::OK;
     });
-    EXPECT_EQ(f.m.settings.ListenPort, "48002") << "earlier steps keep their values";
-    EXPECT_EQ(f.m.settings.XPlanePopOutCheckingInterval, c.intervalTaken ? 15000 : 15500);
-    EXPECT_EQ(f.m.settings.XPlanePopOutCheckingMax, 240000);
+    EXPECT_EQ(f.m.settings().ListenPort, "48002") << "earlier steps keep their values";
+    EXPECT_EQ(f.m.settings().XPlanePopOutCheckingInterval, c.intervalTaken ? 15000 : 15500);
+    EXPECT_EQ(f.m.settings().XPlanePopOutCheckingMax, 240000);
     EXPECT_TRUE(f.written().empty()) << "nothing is written";
   }
 }
@@ -201,7 +201,7 @@ TEST(NetworkConfig, APopOutFieldThatIsNoWholeNumberFailsAfterTheDialogClosed) {
 TEST(NetworkConfig, CancelAfterEditingEverythingChangesNothing) {
   Dialog f;
   f.popOutProgram();
-  const Settings before = f.m.settings;
+  const Settings before = f.m.settings();
   f.open([](TfrmSetPort& d) {
     for (TEdit* e : {&d.edMulti, &d.edPort, &d.edXPort, &d.edPrefix, &d.edSUffix,
                      &d.edXPlanePopOuts, &d.edXPlanePopOutsMaxMins})
@@ -214,7 +214,7 @@ TEST(NetworkConfig, CancelAfterEditingEverythingChangesNothing) {
     d.setPanelSwitching(true);
     return ModalResult::Cancel;
   });
-  const Settings& s = f.m.settings;
+  const Settings& s = f.m.settings();
   EXPECT_EQ(s.MulticastGroup, before.MulticastGroup);
   EXPECT_EQ(s.ListenPort, before.ListenPort);
   EXPECT_EQ(s.PanelSwitching, before.PanelSwitching);
@@ -256,7 +256,7 @@ TEST(NetworkConfig, TheSimulatorChoiceIsStoredOnlyWhenItChangesAndRestartsTheLin
   EXPECT_EQ(keys.at("SimulatorPort"), "5401");
   EXPECT_EQ(keys.at("SimulatorRules"), "/home/me/aircraft.rules");
   EXPECT_EQ(restarts, 1);
-  EXPECT_EQ(readSettings(f.settingsFile(), f.m.AppPath).Simulator, f.m.settings.Simulator)
+  EXPECT_EQ(readSettings(f.settingsFile(), f.m.AppPath()).Simulator, f.m.settings().Simulator)
       << "read back as stored";
 
   f.open([](TfrmSetPort& d) {
@@ -269,7 +269,7 @@ TEST(NetworkConfig, TheSimulatorChoiceIsStoredOnlyWhenItChangesAndRestartsTheLin
     d.cbSimulator.ItemIndex = 0;
     return ModalResult::Cancel;
   });
-  EXPECT_EQ(f.m.settings.Simulator.Simulator, "flightgear") << "Cancel changes nothing";
+  EXPECT_EQ(f.m.settings().Simulator.Simulator, "flightgear") << "Cancel changes nothing";
 }
 
 #ifndef _WIN32

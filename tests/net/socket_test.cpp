@@ -24,11 +24,11 @@ TEST(RealSocket, TheListenerFollowsDatagramsInOrder) {
   writeFile(f.settingsFile(),
             "[Config]\nListenPort=48123\nMulticastGroup=239.7.7.7\nPanelSwitching=yes\n"
             "XPlanePopOutChecking=no\nLastPanelUsed=A320\n");
-  f.m.Arguments = {"start"};
+  TfrmMainSeam::setup(f.m).Arguments = {"start"};
   f.ui.expectMessage(
       "Missing instrument file for A320 gauge\n\rDid you install all instument add-ons?");
   f.m.FormShow();
-  ASSERT_TRUE(f.m.Listener.active());
+  ASSERT_TRUE(f.m.listener().active());
   ASSERT_TRUE(f.running());
   f.platform.log.clear();
 
@@ -40,14 +40,14 @@ TEST(RealSocket, TheListenerFollowsDatagramsInOrder) {
   send(std::string(9000, 'P'));  // too long: dropped whole
   send("PNL:B737");
   ASSERT_TRUE(f.ui.runNext(3000));
-  EXPECT_EQ(f.m.CurrentPanel, "B737");
+  EXPECT_EQ(f.m.CurrentPanel(), "B737");
   EXPECT_EQ(f.m.DocumentName, "B737(B737)");
   EXPECT_EQ(f.started(), (std::vector<std::string>{"background", "B737"}));
   f.platform.log.clear();
 
   send("PNL:C172|PNL:Stop");
   ASSERT_TRUE(f.ui.runNext(3000));
-  EXPECT_EQ(f.m.CurrentPanel, "C172 Skyhawk");
+  EXPECT_EQ(f.m.CurrentPanel(), "C172 Skyhawk");
   EXPECT_FALSE(f.running());
   EXPECT_EQ(f.started(), (std::vector<std::string>{"background", "C172 Skyhawk"}));
   const auto& log = f.platform.log;
@@ -62,7 +62,7 @@ TEST(RealSocket, TheListenerFollowsDatagramsInOrder) {
   const auto before = Clock::now();
   f.m.FormClose();
   EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
-  EXPECT_FALSE(f.m.Listener.active());
+  EXPECT_FALSE(f.m.listener().active());
 }
 
 TEST(RealSocket, AListenPortTakenByAnotherProgramIsRefusedAndSaysWhy) {

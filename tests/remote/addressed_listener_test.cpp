@@ -23,9 +23,9 @@ TEST(AddressedDatagram, SwitchesOnlyTheComputerItNames) {
             "[Config]\nListenPort=48131\nMulticastGroup=239.7.7.7\nPanelSwitching=yes\n"
             "AutoStart=yes\nXPlanePopOutChecking=no\n");
   f.m.FormShow();
-  ASSERT_TRUE(f.m.Listener.active());
-  EXPECT_FALSE(f.m.RemoteServiceInstance.pageServing()) << "the page is off by default";
-  EXPECT_TRUE(f.m.RemoteServiceInstance.active()) << "the roster is not";
+  ASSERT_TRUE(f.m.listener().active());
+  EXPECT_FALSE(f.m.remote().Service.pageServing()) << "the page is off by default";
+  EXPECT_TRUE(f.m.remote().Service.active()) << "the roster is not";
   const std::string me = lowerName(hostName());
   ASSERT_FALSE(me.empty());
 
@@ -34,11 +34,11 @@ TEST(AddressedDatagram, SwitchesOnlyTheComputerItNames) {
   };
   send("PNL@ANOTHER-PC:B737|PNL@" + me + "x:B737");
   EXPECT_FALSE(f.ui.runNext(500)) << "items for other computers are not handed over";
-  EXPECT_EQ(f.m.CurrentPanel, "");
+  EXPECT_EQ(f.m.CurrentPanel(), "");
 
   send("PNL@" + me + ":B737");
   ASSERT_TRUE(f.ui.runNext(3000));
-  EXPECT_EQ(f.m.CurrentPanel, "B737");
+  EXPECT_EQ(f.m.CurrentPanel(), "B737");
   EXPECT_TRUE(f.running());
 
   // The plain datagram works as it always did.
@@ -64,8 +64,9 @@ TEST(RemotePageSettings, ServedAsTheSettingsSayOrTheDialogSaysWhyNot) {
             "[Config]\nListenPort=48132\nMulticastGroup=239.7.7.7\nXPlanePopOutChecking=no\n"
             "[Remote]\nEnabled=yes\nPort=48080\nAddress=10.9.9.9\nPin=12\n");
   f.m.FormShow();
-  ASSERT_TRUE(f.m.Listener.active()) << "the page never keeps the listener from starting";
-  EXPECT_NE(f.m.RemoteProblem.find("cannot be opened"), std::string::npos) << f.m.RemoteProblem;
+  ASSERT_TRUE(f.m.listener().active()) << "the page never keeps the listener from starting";
+  EXPECT_NE(f.m.remote().Problem.find("cannot be opened"), std::string::npos)
+      << f.m.remote().Problem;
   const RemoteSettings stored = readRemoteSettings(f.settingsFile());
   EXPECT_TRUE(isPin(stored.Pin)) << "a page without a valid PIN gets one: " << stored.Pin;
 
@@ -81,8 +82,8 @@ TEST(RemotePageSettings, ServedAsTheSettingsSayOrTheDialogSaysWhyNot) {
   });
   f.m.execute("aRemote");
   f.ui.verifyDone();
-  EXPECT_EQ(f.m.RemoteProblem, "");
-  EXPECT_EQ(f.m.RemotePage, "http://127.0.0.1:48080");
+  EXPECT_EQ(f.m.remote().Problem, "");
+  EXPECT_EQ(f.m.remote().Page, "http://127.0.0.1:48080");
   const RemoteSettings now = readRemoteSettings(f.settingsFile());
   EXPECT_TRUE(now.Enabled);
   EXPECT_EQ(now.Address, "127.0.0.1");
@@ -96,9 +97,9 @@ TEST(RemotePageSettings, ServedAsTheSettingsSayOrTheDialogSaysWhyNot) {
     return ModalResult::OK;
   });
   f.m.execute("aRemote");
-  EXPECT_FALSE(f.m.RemoteServiceInstance.pageServing());
-  EXPECT_EQ(f.m.RemotePage, "");
-  EXPECT_TRUE(f.m.RemoteServiceInstance.active()) << "the roster goes on";
+  EXPECT_FALSE(f.m.remote().Service.pageServing());
+  EXPECT_EQ(f.m.remote().Page, "");
+  EXPECT_TRUE(f.m.remote().Service.active()) << "the roster goes on";
   EXPECT_FALSE(readRemoteSettings(f.settingsFile()).Enabled);
   f.ui.runPending();
   f.m.FormClose();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "app/TestSeam.h"
 #include "app/TfrmMain.h"
 #include "platform/posix/PosixPlatform.h"
 #include "runtime/RunState.h"
@@ -59,9 +60,9 @@ struct RealPanel {
     link("Scrimlay.exe");
     m = std::make_unique<TfrmMain>(platform, ui, keepAwake, std::vector<std::string>{});
     m->FormCreate();
-    m->settings.XPlanePopOutChecking = false;
-    m->CurrentPanel = "My Panel";
-    std::filesystem::create_directories(m->IniPath + "/Panel_My Panel");
+    settingsOf(*m).XPlanePopOutChecking = false;
+    loadedOf(*m).Name = "My Panel";
+    std::filesystem::create_directories(m->IniPath() + "/Panel_My Panel");
   }
   ~RealPanel() {
     // Whatever a failed test left running is ended here.
@@ -79,7 +80,7 @@ struct RealPanel {
   }
   std::vector<int> pids() const {
     std::vector<int> out;
-    for (const auto& entry : m->ProcessList) out.push_back(platform.pidOf(entry));
+    for (const auto& entry : m->ProcessList()) out.push_back(platform.pidOf(entry));
     return out;
   }
 };
@@ -88,17 +89,17 @@ TEST(PanelProcesses, EachProgramReceivesItsExactArguments) {
   RealPanel p;
   p.link("Instruments_Brantic/P@ASI.exe");
   p.link("Instruments_Brantic/P@ALT.exe");
-  p.m->Panel.ShowBezels = false;
-  p.m->Panel.EnableLighting = true;
-  p.m->Panel.PanelMonitor = "1";
-  p.m->Instruments.add(row(true, "47000", "Instruments_Brantic\\P@ASI.exe", "1,5", "1"));
-  p.m->Instruments.add(row(true, "47001", "Instruments_Brantic\\P@ASI.exe", "0.75", "2"));
-  p.m->Instruments.add(row(false, "47002", "Instruments_Brantic\\P@ALT.exe", "1", "1"));
+  loadedOf(*p.m).Panel.ShowBezels = false;
+  loadedOf(*p.m).Panel.EnableLighting = true;
+  loadedOf(*p.m).Panel.PanelMonitor = "1";
+  loadedOf(*p.m).Instruments.add(row(true, "47000", "Instruments_Brantic\\P@ASI.exe", "1,5", "1"));
+  loadedOf(*p.m).Instruments.add(row(true, "47001", "Instruments_Brantic\\P@ASI.exe", "0.75", "2"));
+  loadedOf(*p.m).Instruments.add(row(false, "47002", "Instruments_Brantic\\P@ALT.exe", "1", "1"));
   InstrumentRow app;
   app.Checked = true;
   app.Caption = "Zz Tool";
   app.setColumns({"App", testing::RecordingInstrument, "a, b c,\"x,y\",", "", "", ""});
-  p.m->Instruments.add(app);
+  loadedOf(*p.m).Instruments.add(app);
 
   const auto before = std::chrono::steady_clock::now();
   p.m->aStartPanelExecute();
@@ -127,9 +128,9 @@ TEST(PanelProcesses, EachProgramReceivesItsExactArguments) {
 TEST(PanelProcesses, CommaSeparatorLocaleGetsACommaSize) {
   RealPanel p;
   p.platform.separator = ',';
-  p.m->Panel.ShowBackground = false;
+  loadedOf(*p.m).Panel.ShowBackground = false;
   p.link("Instruments_Brantic/P@ASI.exe");
-  p.m->Instruments.add(row(true, "47000", "Instruments_Brantic\\P@ASI.exe", "1.5", "1"));
+  loadedOf(*p.m).Instruments.add(row(true, "47000", "Instruments_Brantic\\P@ASI.exe", "1.5", "1"));
   p.m->aStartPanelExecute();
   const auto pids = p.pids();
   ASSERT_EQ(pids.size(), 1u);
@@ -144,10 +145,12 @@ TEST(PanelProcesses, StopLeavesNothingBehind) {
   p.link("Instruments_Brantic/P@ASI.exe");
   p.script("Instruments_Brantic/P@Quit.exe", "VANTREL_RECORD_EXIT");
   p.script("Instruments_Brantic/P@Stubborn.exe", "VANTREL_RECORD_IGNORE_TERM");
-  p.m->Instruments.add(row(true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
-  p.m->Instruments.add(row(true, "47001", "Instruments_Brantic\\P@Quit.exe", "1", "1"));
-  p.m->Instruments.add(row(true, "47002", "Instruments_Brantic\\P@Stubborn.exe", "1", "1"));
-  p.m->Instruments.add(row(true, "47003", "Instruments_Brantic\\P@Missing.exe", "1", "1"));
+  loadedOf(*p.m).Instruments.add(row(true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
+  loadedOf(*p.m).Instruments.add(row(true, "47001", "Instruments_Brantic\\P@Quit.exe", "1", "1"));
+  loadedOf(*p.m).Instruments.add(
+      row(true, "47002", "Instruments_Brantic\\P@Stubborn.exe", "1", "1"));
+  loadedOf(*p.m).Instruments.add(
+      row(true, "47003", "Instruments_Brantic\\P@Missing.exe", "1", "1"));
   p.m->aStartPanelExecute();
 
   const auto pids = p.pids();
@@ -157,7 +160,7 @@ TEST(PanelProcesses, StopLeavesNothingBehind) {
   ASSERT_TRUE(testing::waitUntil([&] { return testing::isDead(pids[2]); }, 5000));
 
   p.m->aStopPanelExecute();
-  EXPECT_TRUE(p.m->ProcessList.empty());
+  EXPECT_TRUE(p.m->ProcessList().empty());
   for (int pid : pids)
     EXPECT_TRUE(testing::waitUntil([&] { return testing::isGone(pid); }, 1000))
         << pid << " still there, state " << testing::processState(pid).value_or('?');
@@ -167,8 +170,8 @@ TEST(PanelProcesses, StopLeavesNothingBehind) {
 TEST(PanelProcesses, AKilledManagersInstrumentsRunOnUntilTheNextStartEndsThem) {
   RealPanel p;
   p.link("Instruments_Brantic/P@ASI.exe");
-  p.m->Instruments.add(row(true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
-  p.m->Instruments.add(row(true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "2"));
+  loadedOf(*p.m).Instruments.add(row(true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
+  loadedOf(*p.m).Instruments.add(row(true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "2"));
   // The same program, running but not started by the panel.
   const ProcessHandle stranger =
       p.platform.createProcess("\"" + testing::RecordingInstrument + "\"");
@@ -188,7 +191,7 @@ TEST(PanelProcesses, AKilledManagersInstrumentsRunOnUntilTheNextStartEndsThem) {
   ASSERT_TRUE(WIFSIGNALED(status));
 
   RunState left;
-  ASSERT_TRUE(readRunState(p.m->IniPath, left));
+  ASSERT_TRUE(readRunState(p.m->IniPath(), left));
   ASSERT_EQ(left.processes.size(), 3u) << "background and two instruments";
   const std::string program = std::filesystem::canonical(testing::RecordingInstrument).string();
   for (const ProcessIdentity& id : left.processes) {
@@ -199,7 +202,7 @@ TEST(PanelProcesses, AKilledManagersInstrumentsRunOnUntilTheNextStartEndsThem) {
   const ProcessIdentity real = *p.platform.processIdentity(stranger);
   RunState forged = left;
   forged.processes.push_back({real.pid, real.startTime + "1", real.program});
-  writeRunState(p.m->IniPath, forged);
+  writeRunState(p.m->IniPath(), forged);
 
   p.m->aStartPanelExecute();
   for (const ProcessIdentity& id : left.processes)
@@ -210,12 +213,12 @@ TEST(PanelProcesses, AKilledManagersInstrumentsRunOnUntilTheNextStartEndsThem) {
   ASSERT_EQ(fresh.size(), 3u);
   for (int pid : fresh) EXPECT_FALSE(testing::isDead(pid));
   RunState now;
-  ASSERT_TRUE(readRunState(p.m->IniPath, now));
+  ASSERT_TRUE(readRunState(p.m->IniPath(), now));
   ASSERT_EQ(now.processes.size(), 3u);
   for (std::size_t i = 0; i < fresh.size(); ++i) EXPECT_EQ(now.processes[i].pid, fresh[i]);
 
   p.m->aStopPanelExecute();
-  EXPECT_FALSE(std::filesystem::exists(runStatePath(p.m->IniPath)));
+  EXPECT_FALSE(std::filesystem::exists(runStatePath(p.m->IniPath())));
   EXPECT_FALSE(testing::isDead(strangerPid));
   p.platform.terminateProcess(stranger, 0);
   p.platform.closeProcess(stranger);

@@ -37,12 +37,12 @@ struct Loaded : MainFixture {
   TfrmMain& m;
   Loaded() : m(create()) {
     makePanel("Cessna");
-    m.CurrentPanel = "Cessna";
+    loadedOf(m).Name = "Cessna";
     m.DocumentName = "Cessna";
-    m.settings.XPlanePopOutChecking = false;
-    m.UpdateStartAction(m.CurrentPanel);
+    settingsOf(m).XPlanePopOutChecking = false;
+    m.UpdateStartAction(m.CurrentPanel());
   }
-  std::string app(const std::string& rel) const { return m.AppPath + rel; }
+  std::string app(const std::string& rel) const { return m.AppPath() + rel; }
   std::string settingsText() const {
     return std::filesystem::exists(settingsFile()) ? readFile(settingsFile()) : "";
   }
@@ -57,29 +57,29 @@ std::string instrumentLine(const std::string& appPath, const std::string& path,
 
 TEST(PanelStart, StartsBackgroundThenCheckedRowsAndRecordsTheirHandles) {
   Loaded f;
-  f.m.Instruments.add(
+  loadedOf(f.m).Instruments.add(
       instrument("A ASI", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1,5", "1"));
-  f.m.Instruments.add(
+  loadedOf(f.m).Instruments.add(
       instrument("B ASI", true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "2"));
-  f.m.Instruments.add(
+  loadedOf(f.m).Instruments.add(
       instrument("C Off", false, "47002", "Instruments_Brantic\\P@ALT.exe", "1", "1"));
-  f.m.Instruments.add(application("D Tool", true, "/opt/tools/map", "a, b c"));
-  f.m.Instruments.add(
+  loadedOf(f.m).Instruments.add(application("D Tool", true, "/opt/tools/map", "a, b c"));
+  loadedOf(f.m).Instruments.add(
       instrument("E VSI", true, "47003", "Instruments_Brantic\\P@VSI.exe", "0.8", "1"));
-  f.m.ProcessList = {999};
+  runningOf(f.m).ProcessList = {999};
   f.m.execute("aStartPanel");
 
   const std::string bg = "\"" + f.app("Scrimlay.exe") + "\" 0 \"Cessna\" \"" + kGroup +
                          "\" \"45000\" \"0\" \"true\" \"0\" \"false\" \"1\" \"" + kGroup + "\"";
   const std::vector<std::string> expected = {
       "start " + bg,
-      "start " + instrumentLine(f.m.AppPath, "Instruments_Brantic\\P@ASI.exe", "47000",
+      "start " + instrumentLine(f.m.AppPath(), "Instruments_Brantic\\P@ASI.exe", "47000",
                                 "192.168.1.10", "1.5", "1"),
-      "start " + instrumentLine(f.m.AppPath, "Instruments_Brantic\\P@ASI.exe", "47001",
+      "start " + instrumentLine(f.m.AppPath(), "Instruments_Brantic\\P@ASI.exe", "47001",
                                 "192.168.1.10", "1", "2"),
       "sleep 1000",
       "start \"/opt/tools/map\" \"a\" \" b c\" ",
-      "start " + instrumentLine(f.m.AppPath, "Instruments_Brantic\\P@VSI.exe", "47003",
+      "start " + instrumentLine(f.m.AppPath(), "Instruments_Brantic\\P@VSI.exe", "47003",
                                 "192.168.1.10", "0.8", "1"),
   };
   std::vector<std::string> launches;
@@ -89,7 +89,7 @@ TEST(PanelStart, StartsBackgroundThenCheckedRowsAndRecordsTheirHandles) {
 
   std::vector<ProcessHandle> handles;
   for (const auto& p : f.platform.processes) handles.push_back(p.handle);
-  EXPECT_EQ(f.m.ProcessList, handles);
+  EXPECT_EQ(f.m.ProcessList(), handles);
 
   // The running state, and the list file written with the check marks of this moment.
   EXPECT_FALSE(f.m.action("aStartPanel").Enabled);
@@ -108,13 +108,15 @@ TEST(PanelStart, StartsBackgroundThenCheckedRowsAndRecordsTheirHandles) {
 
 TEST(PanelStart, NoBackgroundAndMissingProgramsAreSkippedSilently) {
   Loaded f;
-  f.m.Panel.ShowBackground = false;
-  f.m.Panel.ShowBezels = false;
-  f.m.Panel.EnableLighting = true;
-  f.m.Panel.PanelMonitor = "2";
-  f.m.Instruments.add(instrument("A", true, "47000", "Instruments_Brantic\\P@Gone.exe", "1", "1"));
-  f.m.Instruments.add(instrument("B", true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
-  f.m.Instruments.add(application("C", true, "/opt/gone", ""));
+  loadedOf(f.m).Panel.ShowBackground = false;
+  loadedOf(f.m).Panel.ShowBezels = false;
+  loadedOf(f.m).Panel.EnableLighting = true;
+  loadedOf(f.m).Panel.PanelMonitor = "2";
+  loadedOf(f.m).Instruments.add(
+      instrument("A", true, "47000", "Instruments_Brantic\\P@Gone.exe", "1", "1"));
+  loadedOf(f.m).Instruments.add(
+      instrument("B", true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
+  loadedOf(f.m).Instruments.add(application("C", true, "/opt/gone", ""));
   f.platform.canStart = [](const std::string& line) {
     return line.find("Gone") == std::string::npos && line.find("gone") == std::string::npos;
   };
@@ -126,7 +128,7 @@ TEST(PanelStart, NoBackgroundAndMissingProgramsAreSkippedSilently) {
                 "\" 47001 \"Cessna\" \"192.168.1.10\" "
                 "\"45000\" \"1\" \"false\" \"2\" \"true\" \"1\" \"" +
                 kGroup + "\"");
-  EXPECT_EQ(f.m.ProcessList, std::vector<ProcessHandle>{f.platform.processes[0].handle});
+  EXPECT_EQ(f.m.ProcessList(), std::vector<ProcessHandle>{f.platform.processes[0].handle});
   EXPECT_TRUE(f.ui.messages.empty());
   EXPECT_TRUE(f.m.action("aStopPanel").Enabled);
 }
@@ -152,9 +154,9 @@ TEST_P(PanelDesktop, ApplicationsAndDeclutterFollowTheFlags) {
   const auto& c = GetParam();
   Loaded f;
   f.m.SetSwitchFlag(c.switchFlag);
-  f.m.settings.NoThirdPartyApp = c.noThirdPartyApp;
-  f.m.settings.DeclutterDesktop = c.declutter;
-  f.m.Instruments.add(application("Tool", true, "/opt/tools/map", ""));
+  settingsOf(f.m).NoThirdPartyApp = c.noThirdPartyApp;
+  settingsOf(f.m).DeclutterDesktop = c.declutter;
+  loadedOf(f.m).Instruments.add(application("Tool", true, "/opt/tools/map", ""));
   f.m.aStartPanelExecute();
 
   const bool appRan =
@@ -181,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PanelDesktop,
 
 TEST(PanelDesktop, IconsStayHiddenAcrossASwitchAndReturnAtTheNextPlainStop) {
   Loaded f;
-  f.m.settings.DeclutterDesktop = true;
+  settingsOf(f.m).DeclutterDesktop = true;
   f.m.aStartPanelExecute();
   f.m.SetSwitchFlag(true);
   f.m.aStopPanelExecute();
@@ -194,14 +196,16 @@ TEST(PanelDesktop, IconsStayHiddenAcrossASwitchAndReturnAtTheNextPlainStop) {
 
 TEST(PanelStop, TerminatesEveryProcessReleasesItAndRestoresTheWindow) {
   Loaded f;
-  f.m.Instruments.add(instrument("A", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
-  f.m.Instruments.add(instrument("B", true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "2"));
+  loadedOf(f.m).Instruments.add(
+      instrument("A", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
+  loadedOf(f.m).Instruments.add(
+      instrument("B", true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "2"));
   f.m.aStartPanelExecute();
   // One was closed by hand; an entry that is no handle is passed over.
   f.platform.terminateProcess(f.platform.processes[1].handle, 0);
   f.platform.log.clear();
   f.platform.terminated.clear();
-  f.m.ProcessList.push_back(0);
+  runningOf(f.m).ProcessList.push_back(0);
   f.m.DocumentName = "Cessna - C172";
   f.m.aStopPanelExecute();
 
@@ -216,7 +220,7 @@ TEST(PanelStop, TerminatesEveryProcessReleasesItAndRestoresTheWindow) {
     EXPECT_FALSE(p.running);
     EXPECT_TRUE(p.closed) << p.handle;
   }
-  EXPECT_TRUE(f.m.ProcessList.empty());
+  EXPECT_TRUE(f.m.ProcessList().empty());
   EXPECT_EQ(f.m.DocumentName, "Cessna");
   EXPECT_TRUE(f.m.action("aStartPanel").Enabled);
   EXPECT_FALSE(f.m.action("aStopPanel").Enabled);
@@ -229,7 +233,7 @@ TEST(PanelStop, TerminatesEveryProcessReleasesItAndRestoresTheWindow) {
 
 TEST(PanelStop, LockModeKeepsStartDisabled) {
   Loaded f;
-  f.m.lockUI = true;
+  TfrmMainSeam::setup(f.m).lockUI = true;
   f.m.LockUserInterface();
   f.m.aStartPanelExecute();
   EXPECT_TRUE(f.m.action("aStopPanel").Enabled);
@@ -255,7 +259,7 @@ TEST(PanelStop, ScreenSaverComesBackOnlyWhenItWasActive) {
 TEST(KeepAwake, OnFromStartToStopWithOneCallEach) {
   Loaded f;
   f.m.aStartPanelExecute();
-  f.m.KeepAwake.setIsCritical(true);
+  f.keepAwake->setIsCritical(true);
   EXPECT_EQ(f.platform.executionStates, std::vector<std::uint32_t>{0x80000001u});
   f.m.FormClose();
   f.keepAwake->setIsCritical(false);  // the exit's own switch-off
@@ -282,10 +286,11 @@ class MonitorCheck : public ::testing::TestWithParam<MonitorCase> {};
 TEST_P(MonitorCheck, AsksWhenTheMonitorsDiffer) {
   const auto& c = GetParam();
   Loaded f;
-  f.m.settings.MonitorChecking = c.checking;
-  f.m.settings.XPlanePopOutChecking = true;
-  f.m.Panel.Monitors = c.panel;
-  f.m.Instruments.add(instrument("A", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
+  settingsOf(f.m).MonitorChecking = c.checking;
+  settingsOf(f.m).XPlanePopOutChecking = true;
+  loadedOf(f.m).Panel.Monitors = c.panel;
+  loadedOf(f.m).Instruments.add(
+      instrument("A", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
   if (c.question) f.ui.expectMessage(c.question, c.answer);
   f.m.aStartPanelExecute();
   if (c.question) {
@@ -326,9 +331,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PanelStart, AFailedListSaveLeavesNothingChanged) {
   Loaded f;
-  f.m.settings.XPlanePopOutChecking = true;
-  f.m.settings.DeclutterDesktop = true;
-  f.m.Instruments.add(instrument("A", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
+  settingsOf(f.m).XPlanePopOutChecking = true;
+  settingsOf(f.m).DeclutterDesktop = true;
+  loadedOf(f.m).Instruments.add(
+      instrument("A", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
   // The list file cannot be written below a plain file.
   const auto folder = f.home.path() / "Quorvane/Dexalune/Panel_Cessna";
   std::filesystem::remove_all(folder);
@@ -339,7 +345,7 @@ TEST(PanelStart, AFailedListSaveLeavesNothingChanged) {
   EXPECT_TRUE(f.platform.processes.empty());
   EXPECT_FALSE(f.ui.busy);
   EXPECT_FALSE(f.m.TimerXPlanePopOuts.Enabled);
-  EXPECT_FALSE(f.m.KeepAwake.IsCritical());
+  EXPECT_FALSE(f.keepAwake->IsCritical());
   EXPECT_TRUE(f.platform.screenSaver);
   EXPECT_TRUE(f.platform.desktopIconCalls.empty());
   EXPECT_TRUE(f.m.action("aStartPanel").Enabled);
@@ -364,12 +370,12 @@ TEST_P(PopOutWatcher, RunsTheProgramUntilThePassedLimit) {
   const auto& c = GetParam();
   Loaded f;
   if (c.programThere) f.program.write("Popwarden.exe", "");
-  f.m.settings.XPlanePopOutChecking = true;
-  f.m.settings.XPlanePopOutCheckingInterval = c.interval;
-  f.m.settings.XPlanePopOutCheckingMax = c.limit;
-  f.m.PopOutElapsed = 12345;
+  settingsOf(f.m).XPlanePopOutChecking = true;
+  settingsOf(f.m).XPlanePopOutCheckingInterval = c.interval;
+  settingsOf(f.m).XPlanePopOutCheckingMax = c.limit;
+  runningOf(f.m).PopOutElapsed = 12345;
   f.m.aStartPanelExecute();
-  EXPECT_EQ(f.m.PopOutElapsed, 0);
+  EXPECT_EQ(f.m.running().PopOutElapsed, 0);
   EXPECT_TRUE(f.m.TimerXPlanePopOuts.Enabled);
   EXPECT_EQ(f.m.TimerXPlanePopOuts.Interval, c.interval);
 
@@ -383,7 +389,7 @@ TEST_P(PopOutWatcher, RunsTheProgramUntilThePassedLimit) {
   if (c.interval > 0) {
     EXPECT_FALSE(f.m.TimerXPlanePopOuts.Enabled);
     if (c.limit < 2147483647) {
-      EXPECT_GT(f.m.PopOutElapsed, c.limit);
+      EXPECT_GT(f.m.running().PopOutElapsed, c.limit);
     }
   }
 }
@@ -400,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PopOutWatcher,
 TEST(PopOutWatcher, StopBeforeTheLimitDisarmsAndANewStartBeginsAtZero) {
   Loaded f;
   f.program.write("Popwarden.exe", "");
-  f.m.settings.XPlanePopOutChecking = true;
+  settingsOf(f.m).XPlanePopOutChecking = true;
   f.m.aStartPanelExecute();
   f.m.TimerXPlanePopOutsTimer();
   f.m.TimerXPlanePopOutsTimer();
@@ -409,14 +415,14 @@ TEST(PopOutWatcher, StopBeforeTheLimitDisarmsAndANewStartBeginsAtZero) {
   f.m.TimerXPlanePopOutsTimer();  // a late tick
   EXPECT_EQ(f.platform.programsRun.size(), 2u);
   f.m.aStartPanelExecute();
-  EXPECT_EQ(f.m.PopOutElapsed, 0);
+  EXPECT_EQ(f.m.running().PopOutElapsed, 0);
   EXPECT_TRUE(f.m.TimerXPlanePopOuts.Enabled);
 }
 
 TEST(PopOutWatcher, AFolderOfTheProgramsNameIsNotRun) {
   Loaded f;
   std::filesystem::create_directories(f.program.path() / "Popwarden.exe");
-  f.m.settings.XPlanePopOutChecking = true;
+  settingsOf(f.m).XPlanePopOutChecking = true;
   f.m.aStartPanelExecute();
   f.m.TimerXPlanePopOutsTimer();
   EXPECT_TRUE(f.platform.shellOpened.empty());
@@ -432,24 +438,25 @@ TEST(PopOutWatcher, NotArmedWhenCheckingIsOff) {
 // The local address handed to instruments, through Start.
 struct AddressFixture : Loaded {
   AddressFixture() {
-    m.Instruments.add(instrument("A", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
-    m.Panel.ShowBackground = false;
+    loadedOf(m).Instruments.add(
+        instrument("A", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
+    loadedOf(m).Panel.ShowBackground = false;
   }
   std::string addressGiven() const {
     const std::string& line = platform.processes.back().commandLine;
     const std::size_t at = line.find("\"Cessna\" \"") + 10;
     return line.substr(at, line.find('"', at) - at);
   }
-  std::string stored() const { return readSettings(settingsFile(), m.AppPath).AdapterIPAddress; }
+  std::string stored() const { return readSettings(settingsFile(), m.AppPath()).AdapterIPAddress; }
 };
 
 TEST(LocalAddress, OneAddressIsUsedAndAutoStored) {
   AddressFixture f;
   f.home.write("Quorvane/Dexalune/vantrel.ini", "[Config]\r\nAdapterIPAddress=10.0.0.9\r\n");
-  f.m.LocalIPAddressToUse = "10.0.0.9";
+  runningOf(f.m).LocalIPAddressToUse = "10.0.0.9";
   f.m.aStartPanelExecute();
   EXPECT_EQ(f.addressGiven(), "192.168.1.10");
-  EXPECT_EQ(f.m.LocalIPAddressToUse, "192.168.1.10");
+  EXPECT_EQ(f.m.running().LocalIPAddressToUse, "192.168.1.10");
   EXPECT_EQ(f.stored(), "Auto");
   // Later starts in the same run that find several use it without asking.
   f.m.aStopPanelExecute();
@@ -489,7 +496,7 @@ TEST(LocalAddress, SeveralWithAStoredAddressUseItAndWriteNothing) {
   f.platform.addresses = {"10.0.0.1", "10.0.0.2"};
   const std::string before = "[Config]\r\nAdapterIPAddress=172.16.0.5\r\n";
   f.home.write("Quorvane/Dexalune/vantrel.ini", before);
-  f.m.LocalIPAddressToUse = "172.16.0.5";
+  runningOf(f.m).LocalIPAddressToUse = "172.16.0.5";
   f.m.aStartPanelExecute();
   EXPECT_EQ(f.addressGiven(), "172.16.0.5");
   EXPECT_EQ(f.settingsText(), before);
@@ -507,7 +514,7 @@ TEST(LocalAddress, AReadOnlySettingsFileStopsAStartOnlyWhenTheAddressMustChange)
     std::filesystem::permissions(f.settingsFile(), std::filesystem::perms::owner_read |
                                                        std::filesystem::perms::group_read |
                                                        std::filesystem::perms::others_read);
-    f.m.LocalIPAddressToUse = c.stored;
+    runningOf(f.m).LocalIPAddressToUse = c.stored;
     if (!c.starts) f.ui.expectMessage("Unable to write to " + f.settingsFile());
     f.m.execute("aStartPanel");
     EXPECT_EQ(f.platform.processes.size(), c.starts ? 1u : 0u) << c.stored;
@@ -519,10 +526,10 @@ TEST(LocalAddress, AReadOnlySettingsFileStopsAStartOnlyWhenTheAddressMustChange)
 TEST(LocalAddress, NoAddressShowsTheMessageAndChangesNothing) {
   AddressFixture f;
   f.platform.addresses.clear();
-  f.m.settings.XPlanePopOutChecking = true;
-  f.m.settings.DeclutterDesktop = true;
-  f.m.settings.MonitorChecking = true;
-  f.m.Panel.Monitors = kTwo;  // no monitor question either
+  settingsOf(f.m).XPlanePopOutChecking = true;
+  settingsOf(f.m).DeclutterDesktop = true;
+  settingsOf(f.m).MonitorChecking = true;
+  loadedOf(f.m).Panel.Monitors = kTwo;  // no monitor question either
   f.ui.expectMessage("Could not find a valid IP Address!");
   f.m.execute("aStartPanel");
   ASSERT_EQ(f.ui.messages.size(), 1u);
@@ -535,7 +542,7 @@ TEST(LocalAddress, NoAddressShowsTheMessageAndChangesNothing) {
   EXPECT_TRUE(f.m.action("aStartPanel").Enabled);
   EXPECT_FALSE(f.m.action("aStopPanel").Enabled);
   EXPECT_EQ(f.settingsText(), "");
-  EXPECT_EQ(f.m.LocalIPAddressToUse, "Auto");
+  EXPECT_EQ(f.m.running().LocalIPAddressToUse, "Auto");
 }
 
 // FormClose while running: the last panel is on disk before anything is terminated.
@@ -559,13 +566,15 @@ TEST(PanelStop, CloseWritesTheLastPanelBeforeTerminating) {
   TSystemCritical keepAwake(platform);
   TfrmMain m(platform, ui, keepAwake, {});
   m.FormCreate();
-  m.settings.XPlanePopOutChecking = false;
+  settingsOf(m).XPlanePopOutChecking = false;
   std::filesystem::create_directories(home.path() / "Quorvane/Dexalune/Panel_Cessna");
-  m.CurrentPanel = "Cessna";
-  m.Instruments.add(instrument("A", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
-  m.Instruments.add(instrument("B", true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "2"));
+  loadedOf(m).Name = "Cessna";
+  loadedOf(m).Instruments.add(
+      instrument("A", true, "47000", "Instruments_Brantic\\P@ASI.exe", "1", "1"));
+  loadedOf(m).Instruments.add(
+      instrument("B", true, "47001", "Instruments_Brantic\\P@ASI.exe", "1", "2"));
   m.aStartPanelExecute();
-  ASSERT_EQ(m.ProcessList.size(), 3u);
+  ASSERT_EQ(m.ProcessList().size(), 3u);
   m.FormClose();
   EXPECT_EQ(platform.lastPanelAtTerminate,
             (std::vector<std::string>{"Cessna", "Cessna", "Cessna"}));

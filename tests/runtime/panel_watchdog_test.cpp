@@ -12,6 +12,7 @@
 #include <iostream>
 #include <set>
 
+#include "app/TestSeam.h"
 #include "app/TfrmMain.h"
 #include "platform/posix/PosixPlatform.h"
 #include "runtime/RunState.h"
@@ -67,17 +68,17 @@ struct WatchedPanel {
     std::filesystem::create_directories(program / "Instruments_Brantic");
     m = std::make_unique<TfrmMain>(platform, ui, keepAwake, std::vector<std::string>{});
     m->FormCreate();
-    m->settings.XPlanePopOutChecking = false;
+    settingsOf(*m).XPlanePopOutChecking = false;
     for (const char* name : {"My Panel", "Other"})
-      std::filesystem::create_directories(m->IniPath + "/Panel_" + name);
+      std::filesystem::create_directories(m->IniPath() + "/Panel_" + name);
     load("My Panel");
   }
   ~WatchedPanel() {
     if (m && m->action("aStopPanel").Enabled) m->aStopPanelExecute();
   }
   void load(const std::string& panel) {
-    m->CurrentPanel = panel;
-    m->Instruments.clear();
+    loadedOf(*m).Name = panel;
+    loadedOf(*m).Instruments.clear();
     m->UpdateStartAction(panel);
   }
   void link(const std::string& rel) {
@@ -91,7 +92,7 @@ struct WatchedPanel {
         path, "#!/bin/sh\n" + body + "\nexec '" + testing::RecordingInstrument + "' \"$@\"\n");
     chmod(path.c_str(), 0755);
   }
-  int pidAt(std::size_t i) const { return platform.pidOf(m->ProcessList.at(i)); }
+  int pidAt(std::size_t i) const { return platform.pidOf(m->ProcessList().at(i)); }
   // Ticks the watchdog as the window's timer does, for ms.
   void runFor(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -136,15 +137,15 @@ TEST(KilledManager, NextStartEndsSelfReplacingInstrumentsOnceAndRunsOneCopy) {
   test::writeFile(launcher, "#!/usr/bin/env sh\nsleep 0.3\nexec /usr/bin/env '" +
                                 testing::RecordingInstrument + "' \"$@\"\n");
   chmod(launcher.c_str(), 0755);
-  p.m->Instruments.add(row("Exec", "47000", "Instruments_Brantic\\P@Exec.exe"));
-  p.m->Instruments.add(row("Env", "47001", "Instruments_Brantic\\P@Env.exe"));
+  loadedOf(*p.m).Instruments.add(row("Exec", "47000", "Instruments_Brantic\\P@Exec.exe"));
+  loadedOf(*p.m).Instruments.add(row("Env", "47001", "Instruments_Brantic\\P@Env.exe"));
 
   const pid_t manager = fork();
   ASSERT_GE(manager, 0);
   if (manager == 0) {
     p.m->aStartPanelExecute();
     // Killed once every program has replaced itself.
-    for (std::size_t i = 0; i < p.m->ProcessList.size(); ++i)
+    for (std::size_t i = 0; i < p.m->ProcessList().size(); ++i)
       testing::waitForArgs(p.records.path(), p.pidAt(i));
     raise(SIGKILL);
     _exit(1);
@@ -154,7 +155,7 @@ TEST(KilledManager, NextStartEndsSelfReplacingInstrumentsOnceAndRunsOneCopy) {
   ASSERT_TRUE(WIFSIGNALED(status));
 
   RunState left;
-  ASSERT_TRUE(readRunState(p.m->IniPath, left));
+  ASSERT_TRUE(readRunState(p.m->IniPath(), left));
   ASSERT_EQ(left.processes.size(), 3u);
   const std::string recorder = std::filesystem::canonical(testing::RecordingInstrument).string();
   for (const ProcessIdentity& id : left.processes) {
@@ -166,7 +167,7 @@ TEST(KilledManager, NextStartEndsSelfReplacingInstrumentsOnceAndRunsOneCopy) {
   p.m->aStartPanelExecute();
   for (const ProcessIdentity& id : left.processes)
     EXPECT_TRUE(testing::isDead(static_cast<int>(id.pid))) << id.pid << " runs beside its copy";
-  for (std::size_t i = 0; i < p.m->ProcessList.size(); ++i)
+  for (std::size_t i = 0; i < p.m->ProcessList().size(); ++i)
     ASSERT_TRUE(testing::waitForArgs(p.records.path(), p.pidAt(i)));
   // Exactly one copy of each: the background and the two instruments.
   EXPECT_EQ(p.alive(1, "0").size(), 1u);
@@ -180,9 +181,9 @@ TEST(KilledManager, NextStartEndsSelfReplacingInstrumentsOnceAndRunsOneCopy) {
 
 TEST(Watchdog, ASegfaultedInstrumentRunsAgainWithinTwoSecondsWithTheSameArguments) {
   WatchedPanel p;
-  p.m->Panel.ShowBackground = false;
+  loadedOf(*p.m).Panel.ShowBackground = false;
   p.link("Instruments_Brantic/P@ASI.exe");
-  p.m->Instruments.add(row("Airspeed", "47000", "Instruments_Brantic\\P@ASI.exe"));
+  loadedOf(*p.m).Instruments.add(row("Airspeed", "47000", "Instruments_Brantic\\P@ASI.exe"));
   p.m->aStartPanelExecute();
   const int first = p.pidAt(0);
   const auto args = testing::waitForArgs(p.records.path(), first);
@@ -211,11 +212,11 @@ TEST(Watchdog, ASegfaultedInstrumentRunsAgainWithinTwoSecondsWithTheSameArgument
 
 TEST(Watchdog, AClosedInstrumentStaysClosedAndACrashLoopIsGivenUpOnce) {
   WatchedPanel p;
-  p.m->Panel.ShowBackground = false;
+  loadedOf(*p.m).Panel.ShowBackground = false;
   p.script("Instruments_Brantic/P@Quit.exe", "VANTREL_RECORD_EXIT=1; export VANTREL_RECORD_EXIT");
   p.script("Instruments_Brantic/P@Loop.exe", "kill -SEGV $$");
-  p.m->Instruments.add(row("Quits", "47000", "Instruments_Brantic\\P@Quit.exe"));
-  p.m->Instruments.add(row("Loops", "47001", "Instruments_Brantic\\P@Loop.exe"));
+  loadedOf(*p.m).Instruments.add(row("Quits", "47000", "Instruments_Brantic\\P@Quit.exe"));
+  loadedOf(*p.m).Instruments.add(row("Loops", "47001", "Instruments_Brantic\\P@Loop.exe"));
   p.m->aStartPanelExecute();
   ASSERT_TRUE(testing::waitForArgs(p.records.path(), p.pidAt(1))) << "rows sort by caption";
 
@@ -235,8 +236,8 @@ TEST(Watchdog, ACrashDuringStopLeavesNothingRunning) {
   p.link("Scrimlay.exe");
   p.link("Instruments_Brantic/P@ASI.exe");
   p.link("Instruments_Brantic/P@ALT.exe");
-  p.m->Instruments.add(row("Airspeed", "47000", "Instruments_Brantic\\P@ASI.exe"));
-  p.m->Instruments.add(row("Altimeter", "47001", "Instruments_Brantic\\P@ALT.exe"));
+  loadedOf(*p.m).Instruments.add(row("Airspeed", "47000", "Instruments_Brantic\\P@ASI.exe"));
+  loadedOf(*p.m).Instruments.add(row("Altimeter", "47001", "Instruments_Brantic\\P@ALT.exe"));
   p.m->aStartPanelExecute();
   for (std::size_t i = 0; i < 3; ++i)
     ASSERT_TRUE(testing::waitForArgs(p.records.path(), p.pidAt(i)));
@@ -244,7 +245,7 @@ TEST(Watchdog, ACrashDuringStopLeavesNothingRunning) {
   ASSERT_EQ(kill(p.pidAt(1), SIGSEGV), 0);
   ASSERT_TRUE(testing::waitUntil([&] { return testing::isDead(p.pidAt(1)); }, 2000));
   p.m->TimerWatchdogTimer();
-  ASSERT_EQ(p.m->ProcessList.at(1), 0u) << "waiting for its restart";
+  ASSERT_EQ(p.m->ProcessList().at(1), 0u) << "waiting for its restart";
   ASSERT_EQ(kill(p.pidAt(2), SIGABRT), 0);
   p.m->aStopPanelExecute();
   // Ticks the view had queued come late.
@@ -256,9 +257,9 @@ TEST(Watchdog, ACrashDuringStopLeavesNothingRunning) {
 
 TEST(Watchdog, ACrashDuringASwitchIsNotStartedAgainInTheNextPanel) {
   WatchedPanel p;
-  p.m->Panel.ShowBackground = false;
+  loadedOf(*p.m).Panel.ShowBackground = false;
   p.link("Instruments_Brantic/P@ASI.exe");
-  p.m->Instruments.add(row("Airspeed", "47000", "Instruments_Brantic\\P@ASI.exe"));
+  loadedOf(*p.m).Instruments.add(row("Airspeed", "47000", "Instruments_Brantic\\P@ASI.exe"));
   p.m->aStartPanelExecute();
   const int old = p.pidAt(0);
   ASSERT_TRUE(testing::waitForArgs(p.records.path(), old));
@@ -269,7 +270,7 @@ TEST(Watchdog, ACrashDuringASwitchIsNotStartedAgainInTheNextPanel) {
   p.m->SetSwitchFlag(true);
   p.m->aStopPanelExecute();
   p.load("Other");
-  p.m->Instruments.add(row("Airspeed", "47100", "Instruments_Brantic\\P@ASI.exe"));
+  loadedOf(*p.m).Instruments.add(row("Airspeed", "47100", "Instruments_Brantic\\P@ASI.exe"));
   p.m->aStartPanelExecute();
   p.m->SetSwitchFlag(false);
   ASSERT_TRUE(testing::waitForArgs(p.records.path(), p.pidAt(0)));

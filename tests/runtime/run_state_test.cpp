@@ -23,12 +23,12 @@ struct Loaded : MainFixture {
   TfrmMain& m;
   Loaded() : m(create()) {
     makePanel("Cessna");
-    m.CurrentPanel = "Cessna";
+    loadedOf(m).Name = "Cessna";
     m.DocumentName = "Cessna";
-    m.settings.XPlanePopOutChecking = false;
-    m.UpdateStartAction(m.CurrentPanel);
-    m.Instruments.add(row("A", "47000", "Instruments_Brantic\\P@ASI.exe"));
-    m.Instruments.add(row("B", "47001", "Instruments_Brantic\\P@ALT.exe"));
+    settingsOf(m).XPlanePopOutChecking = false;
+    m.UpdateStartAction(m.CurrentPanel());
+    loadedOf(m).Instruments.add(row("A", "47000", "Instruments_Brantic\\P@ASI.exe"));
+    loadedOf(m).Instruments.add(row("B", "47001", "Instruments_Brantic\\P@ALT.exe"));
   }
   bool stateExists() const { return std::filesystem::exists(runStatePath(dataFolder())); }
   RunState state() const {
@@ -76,8 +76,8 @@ TEST(RunState, StartRecordsEveryProcessAndStopRemovesTheFile) {
   app.Checked = true;
   app.Caption = "Zz Map";
   app.setColumns({"App", "/usr/bin/map", "", "", "", ""});
-  f.m.Instruments.add(app);
-  f.m.settings.NoThirdPartyApp = true;
+  loadedOf(f.m).Instruments.add(app);
+  settingsOf(f.m).NoThirdPartyApp = true;
   // What is on record when the application starts, after its one-second wait.
   std::optional<RunState> beforeApp;
   f.platform.canStart = [&](const std::string& line) {

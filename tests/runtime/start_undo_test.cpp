@@ -18,15 +18,15 @@ struct Ready : MainFixture {
   TfrmMain& m;
   Ready() : m(create()) {
     makePanel("Cessna");
-    m.CurrentPanel = "Cessna";
-    m.settings.XPlanePopOutChecking = true;
-    m.settings.DeclutterDesktop = true;
+    loadedOf(m).Name = "Cessna";
+    settingsOf(m).XPlanePopOutChecking = true;
+    settingsOf(m).DeclutterDesktop = true;
     InstrumentRow row;
     row.Checked = true;
     row.Caption = "ASI";
     row.setColumns({"47000", "Instruments_Brantic\\P@ASI.exe", "224.11.5.62", "45000", "1", "1"});
-    m.Instruments.add(row);
-    m.UpdateStartAction(m.CurrentPanel);
+    loadedOf(m).Instruments.add(row);
+    m.UpdateStartAction(m.CurrentPanel());
   }
 
   // The desktop, the power state, the watcher, the window and the commands as before a start.

@@ -24,17 +24,17 @@ struct Running : MainFixture {
   TfrmMain& m;
   explicit Running(bool withApplication = false) : m(create()) {
     makePanel("Cessna");
-    m.CurrentPanel = "Cessna";
-    m.settings.XPlanePopOutChecking = false;
-    m.UpdateStartAction(m.CurrentPanel);
-    m.Instruments.add(row("Airspeed", "47000", "Instruments_Brantic\\P@ASI.exe"));
-    m.Instruments.add(row("Altimeter", "47001", "Instruments_Brantic\\P@ALT.exe"));
+    loadedOf(m).Name = "Cessna";
+    settingsOf(m).XPlanePopOutChecking = false;
+    m.UpdateStartAction(m.CurrentPanel());
+    loadedOf(m).Instruments.add(row("Airspeed", "47000", "Instruments_Brantic\\P@ASI.exe"));
+    loadedOf(m).Instruments.add(row("Altimeter", "47001", "Instruments_Brantic\\P@ALT.exe"));
     if (withApplication) {
       InstrumentRow app;
       app.Checked = true;
       app.Caption = "Moving map";
       app.setColumns({"App", "/usr/bin/map", "", "", "", ""});
-      m.Instruments.add(app);
+      loadedOf(m).Instruments.add(app);
     }
   }
   void start() {
@@ -43,7 +43,7 @@ struct Running : MainFixture {
   }
   // The handle now in the process list for the program whose line holds text.
   ProcessHandle handleOf(const std::string& text) const {
-    for (ProcessHandle h : m.ProcessList)
+    for (ProcessHandle h : m.ProcessList())
       for (const auto& p : platform.processes)
         if (p.handle == h && p.commandLine.find(text) != std::string::npos) return h;
     return 0;
@@ -137,9 +137,9 @@ class WatchdogEndings : public testing::TestWithParam<EndingCase> {};
 TEST_P(WatchdogEndings, OnlyAWatchedCrashComesBack) {
   const EndingCase& c = GetParam();
   Running f(true);
-  f.m.settings.NoThirdPartyApp = true;
-  f.m.settings.RestartCrashedInstruments = c.restartSetting;
-  f.m.settings.RestartCrashedApplications = c.applicationSetting;
+  settingsOf(f.m).NoThirdPartyApp = true;
+  settingsOf(f.m).RestartCrashedInstruments = c.restartSetting;
+  settingsOf(f.m).RestartCrashedApplications = c.applicationSetting;
   f.start();
   const int before = f.startsOf(c.program);
   f.platform.endProcess(f.handleOf(c.program), c.kind, c.kind == Kind::Crashed ? 11 : 0);
@@ -172,7 +172,7 @@ TEST(Watchdog, TheBackgroundComesBackAndIsNotCounted) {
   EXPECT_EQ(f.m.RunningInstruments(), (RunCount{2, 2}));
   f.tickAt(600);
   EXPECT_NE(f.handleOf("Scrimlay.exe"), 0u);
-  EXPECT_EQ(f.m.ProcessList.front(), f.handleOf("Scrimlay.exe")) << "keeps its place";
+  EXPECT_EQ(f.m.ProcessList().front(), f.handleOf("Scrimlay.exe")) << "keeps its place";
   f.m.aStopPanelExecute();
 }
 

@@ -58,7 +58,7 @@ TEST(ExportPanel, NothingToExportIsReportedBeforeAnyDialog) {
   EXPECT_EQ(none.ui.messages.at(0).type, MsgType::Error);
 
   Machine empty;
-  empty.m->Instruments.clear();
+  loadedOf(*empty.m).Instruments.clear();
   empty.ui.expectMessage("No Panel or Instruments to export!");
   empty.m->execute("aExport");
   EXPECT_TRUE(empty.ui.fileDialogs.empty());
@@ -73,7 +73,7 @@ TEST(ExportPanel, MissingPanelFolderDoesNothingSilently) {
 
 TEST(ExportPanel, WritesTheListAsShownAndReplacesTheChosenFile) {
   Machine f;
-  f.m->settings.MulticastGroup = "224.1.1.1";
+  settingsOf(*f.m).MulticastGroup = "224.1.1.1";
   const std::string archive = f.home.write("out/Cessna 172.vnx", "an older archive");
   f.ui.expectSaveFile(archive);
   f.m->execute("aExport");
@@ -96,7 +96,7 @@ TEST(ExportPanel, WritesTheListAsShownAndReplacesTheChosenFile) {
   expected.erase("notes.txt");
   EXPECT_EQ(stored, expected);
   EXPECT_EQ(stored["Cessna 172.cfg"], line("ASI", "224.1.1.1"));
-  EXPECT_EQ(f.m->CurrentPanel, "Cessna 172");
+  EXPECT_EQ(f.m->CurrentPanel(), "Cessna 172");
 }
 
 TEST(ImportPanel, ArchiveFromAnotherMachineOpensUnderItsOwnOrANewName) {
@@ -112,11 +112,11 @@ TEST(ImportPanel, ArchiveFromAnotherMachineOpensUnderItsOwnOrANewName) {
   EXPECT_EQ(target.ui.fileDialogs.at(0).title, "Select Vantrel Export File");
   EXPECT_EQ(target.ui.fileDialogs.at(0).filter, "Vantrel Export Files  (vnx)|*.vnx");
   EXPECT_EQ(snapshot(target.data() / "Panel_Cessna 172"), exported) << "no file renamed";
-  EXPECT_EQ(target.m->CurrentPanel, "Cessna 172");
+  EXPECT_EQ(target.m->CurrentPanel(), "Cessna 172");
   EXPECT_EQ(target.m->DocumentName, "Cessna 172");
   EXPECT_TRUE(target.m->action("aStartPanel").Enabled);
-  ASSERT_EQ(target.m->Instruments.size(), 1u);
-  EXPECT_FALSE(target.m->Panel.ShowBezels);
+  ASSERT_EQ(target.m->Instruments().size(), 1u);
+  EXPECT_FALSE(target.m->Panel().ShowBezels);
 
   // Under another file name: list and panel file take the name, nothing else changes.
   const std::string trainer = target.home.file("Trainer.vnx");
@@ -128,14 +128,14 @@ TEST(ImportPanel, ArchiveFromAnotherMachineOpensUnderItsOwnOrANewName) {
   renamed["Trainer.cfg"] = exported["Cessna 172.cfg"];
   renamed["Trainer.ini"] = "[Config]\r\nPanelName=Trainer\r\nShowBezels=0\r\n";
   EXPECT_EQ(snapshot(target.data() / "Panel_Trainer"), renamed);
-  EXPECT_EQ(target.m->CurrentPanel, "Trainer");
+  EXPECT_EQ(target.m->CurrentPanel(), "Trainer");
   EXPECT_EQ(target.m->DocumentName, "Trainer");
 
   // A second import of that name is refused before anything is unpacked.
   const auto before = snapshot(target.data());
   target.import(trainer, "Panel Trainer already exists!");
   EXPECT_EQ(snapshot(target.data()), before);
-  EXPECT_EQ(target.m->CurrentPanel, "Trainer");
+  EXPECT_EQ(target.m->CurrentPanel(), "Trainer");
   EXPECT_FALSE(target.ui.busy);
 }
 
@@ -162,9 +162,9 @@ TEST_P(ImportRefused, LeavesTheDataFolderAndTheCurrentPanelAsTheyWere) {
   f.import(path, message);
   EXPECT_EQ(f.ui.messages.at(0).type, MsgType::Error);
   EXPECT_EQ(snapshot(f.data()), before);
-  EXPECT_EQ(f.m->CurrentPanel, "Cessna 172");
+  EXPECT_EQ(f.m->CurrentPanel(), "Cessna 172");
   EXPECT_EQ(f.m->DocumentName, "Cessna 172");
-  EXPECT_EQ(f.m->Instruments.size(), 1u);
+  EXPECT_EQ(f.m->Instruments().size(), 1u);
   EXPECT_FALSE(f.ui.busy);
 }
 
@@ -218,12 +218,12 @@ TEST(ImportPanel, PanelThatStartsProgramsIsKeptOnlyWhenTheUserSaysYes) {
     EXPECT_FALSE(f.ui.busy);
     if (answer == ModalResult::No) {
       EXPECT_EQ(snapshot(f.data()), before);
-      EXPECT_EQ(f.m->CurrentPanel, "Cessna 172");
-      EXPECT_EQ(f.m->Instruments.size(), 1u);
+      EXPECT_EQ(f.m->CurrentPanel(), "Cessna 172");
+      EXPECT_EQ(f.m->Instruments().size(), 1u);
     } else {
       EXPECT_EQ(readFile(f.data() / "Panel_Tools" / "Tools.cfg"), rows);
-      EXPECT_EQ(f.m->CurrentPanel, "Tools");
-      EXPECT_EQ(f.m->Instruments.size(), 3u);
+      EXPECT_EQ(f.m->CurrentPanel(), "Tools");
+      EXPECT_EQ(f.m->Instruments().size(), 3u);
     }
   }
 }
@@ -233,7 +233,7 @@ TEST(ImportPanel, CancelledDialogChangesNothing) {
   f.ui.expectOpenFile(std::nullopt);
   f.m->execute("aImport");
   EXPECT_EQ(f.ui.busyCalls, 0);
-  EXPECT_EQ(f.m->CurrentPanel, "Cessna 172");
+  EXPECT_EQ(f.m->CurrentPanel(), "Cessna 172");
 }
 
 }  // namespace

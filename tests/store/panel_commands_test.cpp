@@ -29,7 +29,7 @@ const std::string kAsi = "Instruments_Brantic\\P@ASI.exe";
 
 std::vector<std::string> captions(const TfrmMain& m) {
   std::vector<std::string> out;
-  for (const auto& r : m.Instruments.rows()) out.push_back(r.Caption);
+  for (const auto& r : m.Instruments().rows()) out.push_back(r.Caption);
   return out;
 }
 
@@ -136,7 +136,7 @@ TEST_P(LoadPanelOutcome, LeavesTheWindowInLineWithWhatWasChosen) {
   f.panel("Bad", line("One", "47000", kAsi) + "\"Two\",\"47000\"\r\n");
   f.home.write("Quorvane/Dexalune/Panel_Notes.txt", "notes");
   const std::string badBytes = f.cfg("Bad");
-  f.m->Instruments.add(f.row("Unsaved"));
+  loadedOf(*f.m).Instruments.add(f.row("Unsaved"));
 
   f.answerLoad(c.pick, c.result);
   if (!c.message.empty()) {
@@ -149,15 +149,15 @@ TEST_P(LoadPanelOutcome, LeavesTheWindowInLineWithWhatWasChosen) {
 
   // The panel being left was saved first, whatever was chosen.
   EXPECT_EQ(f.cfg("A"), line("Old", "47000", kAsi) + line("Unsaved", "47000", kAsi));
-  EXPECT_EQ(f.m->CurrentPanel, c.current);
+  EXPECT_EQ(f.m->CurrentPanel(), c.current);
   EXPECT_EQ(f.m->DocumentName, c.current);
   EXPECT_EQ(captions(*f.m), c.rows);
   EXPECT_EQ(f.m->action("aStartPanel").Enabled, c.start);
   if (c.current == "B") {
-    EXPECT_EQ(f.m->Instruments.rows()[1].Port, "47000") << "checked against the catalog";
-    EXPECT_EQ(f.m->Instruments.rows()[0].PathName, kAsi) << "moved instrument found";
-    EXPECT_FALSE(f.m->Panel.ShowBezels);
-    EXPECT_EQ(f.m->Panel.PanelMonitor, "1");
+    EXPECT_EQ(f.m->Instruments().rows()[1].Port, "47000") << "checked against the catalog";
+    EXPECT_EQ(f.m->Instruments().rows()[0].PathName, kAsi) << "moved instrument found";
+    EXPECT_FALSE(f.m->Panel().ShowBezels);
+    EXPECT_EQ(f.m->Panel().PanelMonitor, "1");
   }
   // Closing afterwards never writes over a list that could not be read.
   f.m->FormClose();
@@ -194,8 +194,8 @@ TEST(LoadPanel, EmptyLineMakesTheListDamaged) {
   f.ui.expectMessage("Instrument list file " + (f.data() / "Panel_Bad" / "Bad.cfg").string() +
                      " is damaged: line 2 holds fewer than eight fields");
   f.m->execute("aLoadPanel");
-  EXPECT_EQ(f.m->CurrentPanel, "");
-  EXPECT_TRUE(f.m->Instruments.empty());
+  EXPECT_EQ(f.m->CurrentPanel(), "");
+  EXPECT_TRUE(f.m->Instruments().empty());
 }
 
 TEST(LoadPanel, MissingListAtStartLeavesNoPanelAndTheFolderAlone) {
@@ -206,7 +206,7 @@ TEST(LoadPanel, MissingListAtStartLeavesNoPanelAndTheFolderAlone) {
   TfrmMain& m = f.create();
   f.ui.expectMessage("Instrument list file " + (p / "A.cfg").string() + " is missing");
   m.FormShow();
-  EXPECT_EQ(m.CurrentPanel, "");
+  EXPECT_EQ(m.CurrentPanel(), "");
   EXPECT_EQ(m.DocumentName, "");
   EXPECT_FALSE(m.action("aStartPanel").Enabled);
   m.FormClose();
@@ -231,10 +231,10 @@ TEST(PanelAtStart, HandEditedListLoadsRepairedAndClosesByteExact) {
                "172\r\nMulticastGroup=239.0.0.9\r\nFlightSimPort=49001\r\n");
   TfrmMain& m = f.create();
   m.FormShow();
-  EXPECT_EQ(m.CurrentPanel, "Cessna 172");
+  EXPECT_EQ(m.CurrentPanel(), "Cessna 172");
   EXPECT_EQ(m.DocumentName, "Cessna 172");
   EXPECT_EQ(captions(m), (std::vector<std::string>{"ASI", "moving map", "Zulu Clock"}));
-  EXPECT_EQ(m.Instruments.rows()[0].Group, "224.1.1.1") << "shown as loaded";
+  EXPECT_EQ(m.Instruments().rows()[0].Group, "224.1.1.1") << "shown as loaded";
   m.FormClose();
   EXPECT_EQ(
       readFile(p / "Cessna 172.cfg"),
@@ -256,7 +256,7 @@ TEST(CopyPanel, CopiesEveryFileRenamingThePanelsOwnAndMakesTheCopyCurrent) {
   writeFile(a / "P@HSI_1.ini", "[Position]\r\n");
   fs::create_directory(a / "sub");
   // A row added since the last save reaches both panels.
-  f.m->Instruments.add(f.row("Unsaved"));
+  loadedOf(*f.m).Instruments.add(f.row("Unsaved"));
 
   f.ui.expectInput("B");
   f.m->execute("aCopyPanel");
@@ -269,9 +269,9 @@ TEST(CopyPanel, CopiesEveryFileRenamingThePanelsOwnAndMakesTheCopyCurrent) {
   EXPECT_EQ(readFile(b / "B.cfg"), f.cfg("A"));
   EXPECT_EQ(f.cfg("A"), line("Old", "47000", kAsi) + line("Unsaved", "47000", kAsi));
   EXPECT_EQ(f.ui.inputCaptions, std::vector<std::string>{"Enter new Panel Name"});
-  EXPECT_EQ(f.m->CurrentPanel, "B");
+  EXPECT_EQ(f.m->CurrentPanel(), "B");
   EXPECT_EQ(f.m->DocumentName, "B");
-  EXPECT_EQ(f.m->Panel.PanelMonitor, "1");
+  EXPECT_EQ(f.m->Panel().PanelMonitor, "1");
   EXPECT_EQ(captions(*f.m), (std::vector<std::string>{"Old", "Unsaved"}));
   EXPECT_TRUE(f.m->action("aStartPanel").Enabled);
   EXPECT_TRUE(fs::exists(a / "A.ini"));
@@ -282,7 +282,7 @@ TEST(CopyPanel, PanelWithoutPanelFileGetsOneNamingTheCopy) {
   f.ui.expectInput("B");
   f.m->execute("aCopyPanel");
   EXPECT_EQ(readFile(f.data() / "Panel_B" / "B.ini"), "[Config]\r\nPanelName=B\r\n");
-  EXPECT_EQ(f.m->CurrentPanel, "B");
+  EXPECT_EQ(f.m->CurrentPanel(), "B");
 }
 
 struct Refusal {
@@ -304,7 +304,7 @@ TEST(CopyPanel, RefusalsChangeNothing) {
                 "Panel name too long - a panel name can have at most 99 characters"}}) {
     PanelsFixture f;
     f.panel("C", "");
-    f.m->Instruments.add(f.row("Unsaved"));
+    loadedOf(*f.m).Instruments.add(f.row("Unsaved"));
     const auto before = entries(f.data());
     f.ui.expectInput(c.answer);
     if (!c.message.empty()) f.ui.expectMessage(c.message);
@@ -312,24 +312,24 @@ TEST(CopyPanel, RefusalsChangeNothing) {
     EXPECT_EQ(entries(f.data()), before) << c.message;
     EXPECT_EQ(f.cfg("A"), line("Old", "47000", kAsi)) << "nothing saved on a refusal";
     EXPECT_EQ(f.cfg("C"), "");
-    EXPECT_EQ(f.m->CurrentPanel, "A");
+    EXPECT_EQ(f.m->CurrentPanel(), "A");
     EXPECT_EQ(captions(*f.m), (std::vector<std::string>{"Old", "Unsaved"}));
   }
 }
 
 TEST(CopyPanel, EmptyListAsksNothingAndMissingSourceLeavesNothing) {
   PanelsFixture f;
-  f.m->Instruments.clear();
+  loadedOf(*f.m).Instruments.clear();
   f.m->execute("aCopyPanel");
   EXPECT_TRUE(f.ui.inputCaptions.empty());
 
-  f.m->Instruments.add(f.row("Old"));
-  f.m->CurrentPanel = "Gone";
+  loadedOf(*f.m).Instruments.add(f.row("Old"));
+  loadedOf(*f.m).Name = "Gone";
   f.ui.expectInput("B");
   f.ui.expectMessage("Error creating Panel Folder");
   f.m->execute("aCopyPanel");
   EXPECT_FALSE(fs::exists(f.data() / "Panel_B"));
-  EXPECT_EQ(f.m->CurrentPanel, "Gone");
+  EXPECT_EQ(f.m->CurrentPanel(), "Gone");
 }
 
 TEST(DeletePanel, YesRemovesTheFolderAndLeavesNoPanel) {
@@ -337,14 +337,14 @@ TEST(DeletePanel, YesRemovesTheFolderAndLeavesNoPanel) {
   writeFile(f.data() / "Panel_A" / "A.ini",
             "[Config]\r\nPanelMonitor=2\r\nShowBezels=0\r\nEnableLighting=1\r\n"
             "ShowBackground=0\r\nNo_of_Screens=2\r\n");
-  f.m->Panel = {};
-  ReadPanelFile(f.m->IniPath, "A", f.m->CurrentPanel, f.m->Panel);
+  loadedOf(*f.m).Panel = {};
+  ReadPanelFile(f.m->IniPath(), "A", loadedOf(*f.m).Name, loadedOf(*f.m).Panel);
   f.panel("B", "");
 
   f.ui.expectMessage("Confirm to delete panel", ModalResult::No);
   f.m->execute("aDeletePanel");
   EXPECT_TRUE(fs::exists(f.data() / "Panel_A" / "A.cfg"));
-  EXPECT_EQ(f.m->CurrentPanel, "A");
+  EXPECT_EQ(f.m->CurrentPanel(), "A");
   EXPECT_EQ(captions(*f.m), std::vector<std::string>{"Old"});
   EXPECT_TRUE(f.m->action("aStartPanel").Enabled);
   EXPECT_TRUE(f.m->action("aEditSettings").Enabled);
@@ -357,15 +357,15 @@ TEST(DeletePanel, YesRemovesTheFolderAndLeavesNoPanel) {
   EXPECT_EQ(f.ui.messages[1].buttons, MsgButtons::YesNo);
   EXPECT_FALSE(fs::exists(f.data() / "Panel_A"));
   EXPECT_TRUE(fs::exists(f.data() / "Panel_B" / "B.cfg"));
-  EXPECT_EQ(f.m->CurrentPanel, "");
+  EXPECT_EQ(f.m->CurrentPanel(), "");
   EXPECT_EQ(f.m->DocumentName, "");
-  EXPECT_TRUE(f.m->Instruments.empty());
+  EXPECT_TRUE(f.m->Instruments().empty());
   EXPECT_FALSE(f.m->action("aStartPanel").Enabled);
-  EXPECT_EQ(f.m->Panel.PanelMonitor, "0");
-  EXPECT_TRUE(f.m->Panel.ShowBezels);
-  EXPECT_FALSE(f.m->Panel.EnableLighting);
-  EXPECT_TRUE(f.m->Panel.ShowBackground);
-  EXPECT_EQ(f.m->Panel.Monitors.Count, 2) << "the monitor table is kept";
+  EXPECT_EQ(f.m->Panel().PanelMonitor, "0");
+  EXPECT_TRUE(f.m->Panel().ShowBezels);
+  EXPECT_FALSE(f.m->Panel().EnableLighting);
+  EXPECT_TRUE(f.m->Panel().ShowBackground);
+  EXPECT_EQ(f.m->Panel().Monitors.Count, 2) << "the monitor table is kept";
   // Closing now writes no list anywhere.
   f.m->FormClose();
   EXPECT_FALSE(fs::exists(f.data() / "Panel_A"));
@@ -383,21 +383,21 @@ TEST(DeletePanel, FolderWithASubfolderGoesWhole) {
   f.m->execute("aDeletePanel");
   EXPECT_FALSE(fs::exists(a));
   EXPECT_EQ(entries(f.data()), std::vector<std::string>{"vantrel.ini"});
-  EXPECT_EQ(f.m->CurrentPanel, "");
+  EXPECT_EQ(f.m->CurrentPanel(), "");
 }
 
 TEST(NewPanel, SavesTheLeftPanelAndCreatesAnEmptyCurrentOne) {
   PanelsFixture f;
-  f.m->Instruments.add(f.row("Two"));
-  f.m->Instruments.add(f.row("Three"));
-  f.m->ColorDialog.Color = 0x00FFFFFF;
+  loadedOf(*f.m).Instruments.add(f.row("Two"));
+  loadedOf(*f.m).Instruments.add(f.row("Three"));
+  TfrmMainSeam::colorDialog(*f.m).Color = 0x00FFFFFF;
   f.ui.expectModal([&](TForm& form) {
     auto& d = dynamic_cast<TfrmPanel&>(form);
     EXPECT_EQ(d.edPanelName.Text, "[New Panel]");
     EXPECT_EQ(d.edBGImage.Text, "");
     EXPECT_EQ(d.sBGColor.Color, 0u);
-    EXPECT_EQ(d.PictureInitialDir, f.m->IniPath);
-    EXPECT_EQ(f.m->ColorDialog.Color, 0u);
+    EXPECT_EQ(d.PictureInitialDir, f.m->IniPath());
+    EXPECT_EQ(TfrmMainSeam::colorDialog(*f.m).Color, 0u);
     d.edPanelName.Text = "B";
     return ModalResult::OK;
   });
@@ -407,11 +407,11 @@ TEST(NewPanel, SavesTheLeftPanelAndCreatesAnEmptyCurrentOne) {
   EXPECT_EQ(entries(f.data() / "Panel_B"),
             (std::vector<std::string>{"B.cfg", "B.ini", "Scrimlay.ini"}));
   EXPECT_EQ(f.cfg("B"), "");
-  EXPECT_EQ(f.m->CurrentPanel, "B");
+  EXPECT_EQ(f.m->CurrentPanel(), "B");
   EXPECT_EQ(f.m->DocumentName, "B");
-  EXPECT_TRUE(f.m->Instruments.empty());
+  EXPECT_TRUE(f.m->Instruments().empty());
   EXPECT_TRUE(f.m->action("aStartPanel").Enabled);
-  EXPECT_EQ(f.m->Panel.Monitors.Count, 1);
+  EXPECT_EQ(f.m->Panel().Monitors.Count, 1);
 }
 
 TEST(NewPanel, CancelUnchangedMarkerAndRefusedNamesCreateNothing) {
@@ -436,7 +436,7 @@ TEST(NewPanel, CancelUnchangedMarkerAndRefusedNamesCreateNothing) {
                 "Panel name too long for the file system - Choose a shorter name"}}) {
     PanelsFixture f;
     writeFile(f.data() / "Panel_A" / "A.ini", "[Config]\r\nPanelMonitor=1\r\n");
-    f.m->Instruments.add(f.row("Unsaved"));
+    loadedOf(*f.m).Instruments.add(f.row("Unsaved"));
     const auto before = entries(f.data());
     f.answerNew(c.answer);
     if (!c.message.empty()) {
@@ -450,7 +450,7 @@ TEST(NewPanel, CancelUnchangedMarkerAndRefusedNamesCreateNothing) {
     EXPECT_EQ(readFile(f.data() / "Panel_A" / "A.ini"), "[Config]\r\nPanelMonitor=1\r\n");
     // The list of the current panel is saved before the dialog, then left as it was.
     EXPECT_EQ(f.cfg("A"), line("Old", "47000", kAsi) + line("Unsaved", "47000", kAsi));
-    EXPECT_EQ(f.m->CurrentPanel, "A");
+    EXPECT_EQ(f.m->CurrentPanel(), "A");
     EXPECT_EQ(f.m->DocumentName, "A");
     EXPECT_EQ(captions(*f.m), (std::vector<std::string>{"Old", "Unsaved"}));
     EXPECT_TRUE(f.m->action("aStartPanel").Enabled);
@@ -478,9 +478,9 @@ TEST(NewPanel, RefusedNameReturnsToTheDialogWithEverythingChosen) {
   });
   f.m->execute("aNewPanel");
   EXPECT_EQ(f.ui.modalForms.size(), 2u);
-  EXPECT_EQ(f.m->CurrentPanel, "Night");
-  EXPECT_TRUE(f.m->Panel.EnableLighting);
-  EXPECT_FALSE(f.m->Panel.ShowBezels);
+  EXPECT_EQ(f.m->CurrentPanel(), "Night");
+  EXPECT_TRUE(f.m->Panel().EnableLighting);
+  EXPECT_FALSE(f.m->Panel().ShowBezels);
   EXPECT_TRUE(fs::exists(f.data() / "Panel_Night" / "Night.cfg"));
 }
 
@@ -542,7 +542,7 @@ TEST(PanelNames, BlankAtEitherEndOrOnlyBlanksApartAreRefusedByNewCopyAndImport) 
     f.m->execute(c.command);
     f.ui.verifyDone();
     EXPECT_EQ(entries(f.data()), before) << c.command << " '" << c.name << "'";
-    EXPECT_EQ(f.m->CurrentPanel, "A");
+    EXPECT_EQ(f.m->CurrentPanel(), "A");
   }
 }
 

@@ -621,9 +621,9 @@ struct EditFixture : MainFixture {
   explicit EditFixture(const std::string& panel = "A") {
     ui.monitorList = kTwoMonitors;
     m = &create();
-    m->MonitorCount = 2;
+    TfrmMainSeam::setup(*m).MonitorCount = 2;
     if (!panel.empty()) makePanel(panel);
-    m->CurrentPanel = panel;
+    loadedOf(*m).Name = panel;
   }
   std::filesystem::path folder(const std::string& name) const {
     return std::filesystem::path(dataFolder()) / ("Panel_" + name);
@@ -656,9 +656,9 @@ TEST(EditPanel, ColorPanelGetsImageSizeCheckedAndLockedWhenSwitchedToImage) {
   EXPECT_NE(bg.find("Type=1\r\n"), std::string::npos) << bg;
   EXPECT_NE(bg.find("\r\nUseImageSize=1\r\n"), std::string::npos) << bg;
   // The panel state follows what was saved.
-  EXPECT_FALSE(f.m->Panel.ShowBackground);
-  EXPECT_EQ(f.m->Panel.Monitors.Count, 2);
-  EXPECT_EQ(f.m->CurrentPanel, "A");
+  EXPECT_FALSE(f.m->Panel().ShowBackground);
+  EXPECT_EQ(f.m->Panel().Monitors.Count, 2);
+  EXPECT_EQ(f.m->CurrentPanel(), "A");
 }
 
 TEST(EditPanel, CancelWritesNothingButTheStateIsReadAgain) {
@@ -672,7 +672,7 @@ TEST(EditPanel, CancelWritesNothingButTheStateIsReadAgain) {
   f.m->execute("aEditSettings");
   EXPECT_EQ(readFile(f.folder("A") / "A.ini"), ini);
   EXPECT_FALSE(std::filesystem::exists(f.folder("A") / "Scrimlay.ini"));
-  EXPECT_TRUE(f.m->Panel.EnableLighting);
+  EXPECT_TRUE(f.m->Panel().EnableLighting);
 }
 
 TEST(EditPanel, JunkFrameColourEndsTheCommandBeforeTheDialog) {
@@ -689,9 +689,9 @@ TEST(EditPanel, JunkFrameColourEndsTheCommandBeforeTheDialog) {
 TEST(EditPanel, WithNoPanelLoadedTheSaveReportsItCannotWrite) {
   EditFixture f("");
   f.ui.expectModal([](TForm&) { return ModalResult::OK; });
-  f.ui.expectMessage("Unable to write to " + panelFilePath(f.m->IniPath, ""));
+  f.ui.expectMessage("Unable to write to " + panelFilePath(f.m->IniPath(), ""));
   f.m->execute("aEditSettings");
-  EXPECT_EQ(f.m->CurrentPanel, "");
+  EXPECT_EQ(f.m->CurrentPanel(), "");
 }
 
 TEST(EditPanel, ARefusedEntryWritesNothingAndReturnsToTheDialogAsTyped) {
@@ -761,7 +761,7 @@ TEST(EditPanel, ARefusedEntryWritesNothingAndReturnsToTheDialogAsTyped) {
     f.ui.verifyDone();
     EXPECT_NE(readFile(folder / "A.ini").find("\r\nShowBezels=0\r\n"), std::string::npos);
     EXPECT_EQ(readFile(folder / "ScrimlayImage.png"), "the user's picture");
-    EXPECT_FALSE(f.m->Panel.ShowBezels);
+    EXPECT_FALSE(f.m->Panel().ShowBezels);
   }
 }
 

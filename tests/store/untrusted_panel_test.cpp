@@ -122,14 +122,14 @@ struct Machine {
   void work() {
     m->execute("aStartPanel");
     m->execute("aStopPanel");
-    for (int i = 0; i < static_cast<int>(m->Instruments.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(m->Instruments().size()); ++i) {
       m->lvInstrumentsSelected = i;
       m->execute("aResetPos");
     }
     m->execute("aSendToMonitor");
     m->execute("aEditSettings");
     m->execute("aExport");
-    for (std::size_t n = m->Instruments.size(); n > 0; --n) {
+    for (std::size_t n = m->Instruments().size(); n > 0; --n) {
       m->lvInstrumentsSelected = 0;
       m->execute("aDeleteInstrument");
     }
@@ -278,7 +278,7 @@ TEST(UntrustedPanel, NothingOutsideTheDataFolderChanges) {
     EXPECT_EQ(f.outside(), before);
     f.expectOnlyCatalogProgramsStarted();
     // Whatever was current, its name was a panel folder's name.
-    EXPECT_EQ(f.m->CurrentPanel.find_first_of("\\/:"), std::string::npos) << f.m->CurrentPanel;
+    EXPECT_EQ(f.m->CurrentPanel().find_first_of("\\/:"), std::string::npos) << f.m->CurrentPanel();
   }
 }
 
@@ -323,7 +323,7 @@ TEST(UntrustedPanel, APanelIsNamedByItsFolderWhateverItsPanelFileSays) {
   evil(f, kGoodRow, "PanelName=Other\r\n");
   f.start({"Evil"});
   f.m->execute("aStopPanel");
-  EXPECT_EQ(f.m->CurrentPanel, "Evil");
+  EXPECT_EQ(f.m->CurrentPanel(), "Evil");
   EXPECT_EQ(f.m->DocumentName, "Evil");
   // Edit Panel puts the file right.
   f.m->execute("aEditSettings");
@@ -335,7 +335,7 @@ TEST(UntrustedPanel, APanelIsNamedByItsFolderWhateverItsPanelFileSays) {
   imported(g, kGoodRow, "PanelName=..\\..\\x\r\n");
   g.start({});
   g.m->execute("aImport");
-  EXPECT_EQ(g.m->CurrentPanel, "Evil");
+  EXPECT_EQ(g.m->CurrentPanel(), "Evil");
   EXPECT_EQ(readFile(g.data / "Panel_Evil" / "Evil.ini"), "[Config]\r\nPanelName=Evil\r\n");
 }
 
@@ -343,7 +343,7 @@ TEST(UntrustedPanel, NamesThatCannotBeAPanelAreRefusedWithAClearMessage) {
   for (const std::string name : {"..\\..\\x", "../x", "a:b", "/etc"}) {
     Machine f;
     f.start({name});
-    EXPECT_EQ(f.m->CurrentPanel, "");
+    EXPECT_EQ(f.m->CurrentPanel(), "");
     ASSERT_FALSE(f.ui.messages.empty()) << name;
     EXPECT_EQ(f.ui.messages[0].text.rfind("Invalid panel name: " + name, 0), 0u)
         << f.ui.messages[0].text;
@@ -528,7 +528,7 @@ TEST(UntrustedPanel, SpecialFilesInEveryRoleNeitherHangNorGrowAndChangeNothingOu
         }
         const auto before = f.outside();
         f.start({"Evil"});
-        const bool loaded = f.m->CurrentPanel == "Evil";
+        const bool loaded = f.m->CurrentPanel() == "Evil";
         f.work();
         // Load Panel, with the panels as they are now.
         f.m->execute("aLoadPanel");
@@ -636,7 +636,7 @@ TEST(UntrustedPanel, DeepTreesLeaveNothingBehind) {
          f.start({});
          const auto before = dataEntries(f);
          f.m->execute("aImport");
-         EXPECT_EQ(f.m->CurrentPanel, "Evil");
+         EXPECT_EQ(f.m->CurrentPanel(), "Evil");
          f.m->execute("aDeletePanel");
          EXPECT_EQ(dataEntries(f), before);
        }},
@@ -726,7 +726,7 @@ TEST(UntrustedPanel, OversizedListsAreRefusedInBoundedMemory) {
         EXPECT_EQ(dataEntries(f), before);
       }
       EXPECT_TRUE(anyMessageHolds(f, c.message));
-      EXPECT_EQ(f.m->CurrentPanel, "");
+      EXPECT_EQ(f.m->CurrentPanel(), "");
     }));
   }
 }

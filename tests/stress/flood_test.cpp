@@ -148,9 +148,9 @@ TEST(Stress, FloodOfDatagramsCarriesOutTheValidCommandsInOrder) {
   PanelsFixture f;
   f.platform.realNetwork = &network;
   f.load("A320");
-  f.m.settings.MulticastGroup = kGroup;
-  f.m.settings.ListenPort = std::to_string(kPort);
-  f.m.settings.PanelSwitching = true;
+  settingsOf(f.m).MulticastGroup = kGroup;
+  settingsOf(f.m).ListenPort = std::to_string(kPort);
+  settingsOf(f.m).PanelSwitching = true;
   // What the window shows now, then after every datagram that changed it.
   std::vector<Effect> seen = {{f.m.DocumentName, f.running()}};
   f.m.AfterListenerWork = [&] {
@@ -158,7 +158,7 @@ TEST(Stress, FloodOfDatagramsCarriesOutTheValidCommandsInOrder) {
     if (seen.empty() || !(seen.back() == now)) seen.push_back(now);
   };
   f.m.StartListener();
-  ASSERT_TRUE(f.m.Listener.active());
+  ASSERT_TRUE(f.m.listener().active());
 
   const unsigned seed = std::random_device{}();
   Flood flood(seed);
@@ -212,7 +212,7 @@ TEST(Stress, FloodOfDatagramsCarriesOutTheValidCommandsInOrder) {
     ASSERT_EQ(seen[i].running, expected[i].running) << "command " << i << " (seed " << seed << ")";
   }
   EXPECT_FALSE(f.m.CloseRequested) << "a Kill got through";
-  EXPECT_EQ(f.m.CurrentPanel, "A320");
+  EXPECT_EQ(f.m.CurrentPanel(), "A320");
   if (kResidentSizeMeaningful) {
     EXPECT_LE(rssEnd - rssWarm, 1024) << "RSS " << rssWarm << " kB -> " << rssEnd << " kB";
   }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/TestSeam.h"
 #include "app/TfrmMain.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/platform_test_util.h"
@@ -68,17 +69,17 @@ TEST(Stress, StartAndStopSoakLeavesNoProcessZombieOrDescriptor) {
   TSystemCritical keepAwake(platform);
   TfrmMain m(platform, ui, keepAwake, {});
   m.FormCreate();
-  m.settings.XPlanePopOutChecking = false;
-  m.CurrentPanel = "Soak";
-  m.Panel.ShowBackground = false;
-  std::filesystem::create_directories(m.IniPath + "/Panel_Soak");
+  settingsOf(m).XPlanePopOutChecking = false;
+  loadedOf(m).Name = "Soak";
+  loadedOf(m).Panel.ShowBackground = false;
+  std::filesystem::create_directories(m.IniPath() + "/Panel_Soak");
   for (int i = 0; i < kInstruments; ++i) {
     InstrumentRow r;
     r.Checked = true;
     r.Caption = "Idle " + std::to_string(10 + i);
     r.setColumns({std::to_string(47000 + i), "Instruments_Brantic\\P@Idle.exe", "224.11.5.62",
                   "45000", "1", std::to_string(i + 1)});
-    m.Instruments.add(r);
+    loadedOf(m).Instruments.add(r);
   }
 
   const auto reapAll = [&] {
@@ -111,13 +112,13 @@ TEST(Stress, StartAndStopSoakLeavesNoProcessZombieOrDescriptor) {
     m.aStartPanelExecute();
     startMs += msSince(t);
     std::vector<int> pids;
-    for (const auto& h : m.ProcessList) pids.push_back(platform.pidOf(h));
+    for (const auto& h : m.ProcessList()) pids.push_back(platform.pidOf(h));
     ASSERT_EQ(pids.size(), static_cast<std::size_t>(kInstruments)) << "cycle " << cycle;
     ASSERT_TRUE(std::find(pids.begin(), pids.end(), 0) == pids.end()) << "cycle " << cycle;
     t = Clock::now();
     m.aStopPanelExecute();
     stopMs += msSince(t);
-    ASSERT_TRUE(m.ProcessList.empty());
+    ASSERT_TRUE(m.ProcessList().empty());
     ASSERT_TRUE(testing::waitUntil(
         [&] { return std::all_of(pids.begin(), pids.end(), testing::isDead); }, 5000))
         << "an instrument outlived Stop in cycle " << cycle;

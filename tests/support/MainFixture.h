@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TestSeam.h"
 #include "app/TfrmMain.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedUi.h"
