@@ -12,6 +12,11 @@ if [ "${2:-}" = --end ]; then
   "$wineserver" -k >/dev/null 2>&1 || true
   exit 0
 fi
+# The tests send datagrams and listen: never where a real interface could carry them.
+[ "${VANTREL_PRIVATE_NETWORK:-}" = 1 ] ||
+  fail "not in a private network; run: scripts/windows/private-network.sh ctest --test-dir build-windows"
+links="$(ip -o link show | awk -F': ' '{ print $2 }' | tr '\n' ' ')"
+[ "$links" = "lo " ] || fail "interfaces other than loopback are here: $links"
 "$wineserver" -k >/dev/null 2>&1 || true
 "$wineserver" -w >/dev/null 2>&1 || true
 echo "wine-prefix: starting Wine in $WINEPREFIX"
