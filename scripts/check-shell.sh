@@ -6,13 +6,11 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh" shellcheck
 cd "$here"
 
-mapfile -t files < <(find scripts .ci -maxdepth 1 -type f \( -name '*.sh' -o -name run \) | sort)
+mapfile -t files < <(find scripts scripts/windows .ci -maxdepth 1 -type f \( -name '*.sh' -o -name run \) | sort)
 [ ${#files[@]} -gt 0 ] || { echo "check-shell: no scripts found" >&2; exit 1; }
 
 # Findings a script still has, by file, until it is reworked; everything else is checked.
-declare -A known=(
-  [scripts/test-windows.sh]="SC2001,SC2010,SC2012,SC2015,SC2034"
-)
+declare -A known=()
 failed=0
 for f in "${files[@]}"; do
   args=(--shell=bash --external-sources)
