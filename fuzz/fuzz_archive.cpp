@@ -16,7 +16,7 @@
 
 #include "FuzzSupport.h"
 #include "platform/Error.h"
-#include "platform/Paths.h"
+#include "platform/Files.h"
 #include "store/Archive.h"
 #include "store/PanelExchange.h"
 

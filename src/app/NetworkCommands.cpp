@@ -7,6 +7,7 @@
 #include "net/TfrmSetPort.h"
 #include "platform/Autostart.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"

@@ -7,6 +7,7 @@
 
 #include "instruments/Catalog.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "store/IniFile.h"

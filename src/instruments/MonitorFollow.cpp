@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "instruments/SendTo.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "store/IniFile.h"
 #include "store/PanelFolder.h"

@@ -1,3 +1,4 @@
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 #include "platform/Error.h"

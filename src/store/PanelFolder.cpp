@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "store/IniFile.h"

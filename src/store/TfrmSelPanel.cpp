@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Paths.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace vantrel {

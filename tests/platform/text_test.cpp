@@ -8,6 +8,7 @@
 
 #include "support/TempDir.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/Error.h"
-#include "platform/Paths.h"
+#include "platform/Files.h"
 #include "store/InstrumentFile.h"
 #include "store/PanelFolder.h"
 #include "store/PanelWork.h"

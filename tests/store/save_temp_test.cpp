@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "instruments/SendTo.h"
-#include "platform/Paths.h"
+#include "platform/Files.h"
 #include "store/Archive.h"
 #include "store/IniFile.h"
 #include "store/PanelFolder.h"

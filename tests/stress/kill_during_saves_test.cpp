@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "store/InstrumentFile.h"
 #include "store/PanelFolder.h"

@@ -17,7 +17,7 @@
 #include <random>
 #include <thread>
 
-#include "platform/Paths.h"
+#include "platform/Files.h"
 #include "store/InstrumentFile.h"
 #include "store/PanelExchange.h"
 #include "store/PanelFolder.h"

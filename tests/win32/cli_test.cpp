@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/Paths.h"
+#include "platform/Files.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
 #include "store/InstrumentFile.h"

@@ -8,6 +8,7 @@
 
 #include "platform/CommandLine.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/win32/Win32Platform.h"

@@ -9,7 +9,7 @@
 #include "link/Feed.h"
 #include "net/Datagram.h"
 #include "platform/HostPlatform.h"
-#include "platform/Paths.h"
+#include "platform/Files.h"
 #include "platform/Sockets.h"
 #include "platform/Text.h"
 
