@@ -241,8 +241,8 @@ void appendLine(std::string& out, const InstrumentRow& row, const std::string& m
                                       row.port(),
                                       row.pathName(),
                                       row.Checked ? "Y" : "N",
-                                      app ? row.parameters() : multicastGroup,
-                                      app ? std::string_view() : flightSimPort,
+                                      app ? row.parameters() : std::string_view(multicastGroup),
+                                      app ? std::string_view() : std::string_view(flightSimPort),
                                       app ? std::string_view() : row.size(),
                                       app ? std::string_view() : row.instNo()};
   for (std::size_t i = 0; i < 8; ++i) {
