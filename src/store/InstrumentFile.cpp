@@ -104,6 +104,9 @@ class RowReader {
                  std::to_string(kMaxInstrumentRows) + " rows, the most a panel may have";
       return ok_ = false;
     }
+    // Grown by half rather than doubled: fewer slots stand empty once the rows are read.
+    if (rows_.size() == rows_.capacity())
+      rows_.reserve(std::min(kMaxInstrumentRows, rows_.size() + rows_.size() / 2 + 16));
     rows_.emplace_back(f[3] == "Y", f[0], f[1], f[2], f[4], f[5], f[6], f[7]);
     return true;
   }
@@ -147,7 +150,7 @@ std::ptrdiff_t readPiece(ReadableFile& file, char* buffer, std::size_t size) {
 // The file's rows read a piece at a time, so its text is never held whole next to them.
 // False when the file cannot be read to its end (rows is then left as it was).
 bool readRows(ReadableFile& file, RowReader& reader, std::vector<InstrumentRow>& rows) {
-  constexpr std::size_t kPiece = 64 * 1024;
+  constexpr std::size_t kPiece = 16 * 1024;
   const std::unique_ptr<char[]> buffer(new char[kPiece]);
   LineCutter cutter;
   bool first = true;

@@ -131,7 +131,7 @@ struct PieceCase {
   const char* what;
   std::string bom;
   std::string end;  // the line end
-  long shift;       // where the line end starts, against the reader's 64 KiB piece
+  long shift;       // where the line end starts, against the end of the reader's 16 KiB piece
 };
 
 void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.what << " at " << c.shift; }
@@ -142,7 +142,7 @@ class ListPieces : public ::testing::TestWithParam<PieceCase> {};
 // from one piece to the next give the rows and the faults the whole text gives.
 TEST_P(ListPieces, GiveTheRowsOfTheWholeText) {
   const PieceCase& c = GetParam();
-  constexpr long kPiece = 64 * 1024;
+  constexpr long kPiece = 16 * 1024;
   std::string text;
   int n = 0;
   while (static_cast<long>(c.bom.size() + text.size()) + 400 < kPiece)
