@@ -91,7 +91,8 @@ std::string instrumentLaunchProblem(const LaunchContext& c, const InstrumentRow&
   if (!isPathBelow(path))
     return row.caption() + ": its program " + path + " lies outside the program folder";
   // Bare on the line: anything but digits would shift or add arguments.
-  if (!isPlainNumber(row.port())) return row.caption() + ": its port " + row.port() + " is not a number";
+  if (!isPlainNumber(row.port()))
+    return row.caption() + ": its port " + row.port() + " is not a number";
   // The program names its placement file after it.
   if (!isPlainNumber(row.instNo()))
     return row.caption() + ": its instance number " + row.instNo() + " is not a number";

@@ -229,8 +229,14 @@ std::array<std::string, 8> instrumentFields(const InstrumentRow& row) {
   const std::string check = row.Checked ? "Y" : "N";
   const auto text = [](std::string_view v) { return std::string(v); };
   if (row.isApplication())
-    return {text(row.caption()), text(row.port()), text(row.pathName()), check,
-            text(row.parameters()), "", "", ""};
+    return {text(row.caption()),
+            text(row.port()),
+            text(row.pathName()),
+            check,
+            text(row.parameters()),
+            "",
+            "",
+            ""};
   return {text(row.caption()), text(row.port()),          text(row.pathName()), check,
           text(row.group()),   text(row.flightSimPort()), text(row.size()),     text(row.instNo())};
 }

@@ -14,7 +14,7 @@ class FieldText : public std::string_view {
  public:
   using std::string_view::string_view;
   constexpr FieldText(std::string_view v) noexcept : std::string_view(v) {}  // NOLINT
-  operator std::string() const { return std::string(data(), size()); }     // NOLINT
+  operator std::string() const { return std::string(data(), size()); }       // NOLINT
   std::string str() const { return std::string(data(), size()); }
 };
 
@@ -42,9 +42,9 @@ class InstrumentRow {
 
   InstrumentRow() = default;
   InstrumentRow(bool checked, std::string_view caption, std::string_view port = {},
-                         std::string_view pathName = {}, std::string_view group = {},
-                         std::string_view flightSimPort = {}, std::string_view size = {},
-                         std::string_view instNo = {});
+                std::string_view pathName = {}, std::string_view group = {},
+                std::string_view flightSimPort = {}, std::string_view size = {},
+                std::string_view instNo = {});
   InstrumentRow(const InstrumentRow& other);
   InstrumentRow& operator=(const InstrumentRow& other);
   InstrumentRow(InstrumentRow&&) noexcept = default;
