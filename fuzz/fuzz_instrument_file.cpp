@@ -20,16 +20,18 @@ const char* const kSimPort = "45000";
 // application rows keep their first three fields only.
 InstrumentRow asWritten(InstrumentRow row) {
   if (row.isApplication()) {
-    row.FlightSimPort = row.Size = row.InstNo = "";
+    row.setFlightSimPort("");
+    row.setSize("");
+    row.setInstNo("");
   } else {
-    row.Group = kGroup;
-    row.FlightSimPort = kSimPort;
+    row.setGroup(kGroup);
+    row.setFlightSimPort(kSimPort);
   }
   return row;
 }
 
 bool sameRow(const InstrumentRow& a, const InstrumentRow& b) {
-  return a.Checked == b.Checked && a.Caption == b.Caption && a.columns() == b.columns();
+  return a.Checked == b.Checked && a.caption() == b.caption() && a.columns() == b.columns();
 }
 
 }  // namespace
@@ -62,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(again.size() == list.size(), escaped(written));
   for (std::size_t i = 0; i < list.size(); ++i)
     FUZZ_CHECK(sameRow(again.rows()[i], asWritten(list.rows()[i])),
-               "row " + std::to_string(i) + " changed: " + escaped(list.rows()[i].Caption) +
-                   " -> " + escaped(again.rows()[i].Caption));
+               "row " + std::to_string(i) + " changed: " + escaped(list.rows()[i].caption()) +
+                   " -> " + escaped(again.rows()[i].caption()));
   saveInstrumentFile(iniPath, "Fuzz", again, kGroup, kSimPort);
   FUZZ_CHECK(fuzz::readBytes(path) == written, escaped(written));
   return 0;

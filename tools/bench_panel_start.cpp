@@ -189,7 +189,7 @@ bool runCase(const std::filesystem::path& root, int instruments, int rounds, int
     r.Checked = true;
     char caption[32];
     std::snprintf(caption, sizeof caption, "ASI %03d", i);
-    r.Caption = caption;
+    r.setCaption(caption);
     r.setColumns({std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", "224.11.5.62",
                   "45000", "1,5", std::to_string(i + 1)});
     loadedOf(m).Instruments.add(r);

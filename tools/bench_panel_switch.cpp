@@ -97,7 +97,7 @@ InstrumentList panelRows(const std::string& set, int instruments) {
     r.Checked = true;
     char caption[32];
     std::snprintf(caption, sizeof caption, "%s %03d", set.c_str(), i);
-    r.Caption = caption;
+    r.setCaption(caption);
     r.setColumns({std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", kGroup, "45000",
                   "1,5", std::to_string(i + 1)});
     list.add(std::move(r));

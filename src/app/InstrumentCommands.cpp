@@ -58,7 +58,7 @@ void TfrmMain::aEditInstrumentExecute() {
 
   if (row->isApplication()) {
     TfrmAdd3rdParty d(ui);
-    d.edAppName.Text = row->PathName;
+    d.edAppName.Text = row->pathName();
     d.edParameters.Text = row->parameters();
     if (ui.showModal(d) != ModalResult::OK) return;
     lvInstrumentsSelected = static_cast<int>(replaceRow(
@@ -68,11 +68,11 @@ void TfrmMain::aEditInstrumentExecute() {
 
   TfrmAddInstrument& d = frmAddInstrument;
   d.setFixedWidth(TfrmAddInstrument::EditWidth);
-  d.lName.Caption = row->Caption;
-  d.edPathName.Text = row->PathName;
-  d.edPort.Text = row->Port;
-  const std::string instNo = row->InstNo;
-  const std::string caption = row->Caption;
+  d.lName.Caption = row->caption();
+  d.edPathName.Text = row->pathName();
+  d.edPort.Text = row->port();
+  const std::string instNo = row->instNo();
+  const std::string caption = row->caption();
   d.Caption = "Edit Instrument";
   if (ui.showModal(d) != ModalResult::OK) return;
   // A description that gives no name must not leave the row without one.
@@ -104,7 +104,7 @@ void TfrmMain::aResetPosExecute() {
                   MsgButtons::OK);
     return;
   }
-  if (ui.messageBox(MsgType::Confirmation, "Confirm to reset position of " + row->Caption,
+  if (ui.messageBox(MsgType::Confirmation, "Confirm to reset position of " + row->caption(),
                     MsgButtons::YesNo) != ModalResult::Yes)
     return;
   resetPlacement(placementFilePath(Setup.IniPath, Loaded.Name, *row));

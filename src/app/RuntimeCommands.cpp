@@ -197,15 +197,15 @@ void TfrmMain::LaunchPanel(const MonitorMove& moved) {
       // What runs is on record before the wait, in case the manager ends during it.
       recordRunState(platform, Setup.IniPath, Running.ProcessList);
       platform.sleepMs(1000);
-      launch(Watchdog::Kind::Application, row.Caption,
-             applicationArguments(row.PathName, parameters));
+      launch(Watchdog::Kind::Application, row.caption(),
+             applicationArguments(row.pathName(), parameters));
     } else if (stranded(row)) {
-      Running.Watch.addRefused(Watchdog::Kind::Instrument, row.Caption);
-      notStarted.push_back(row.Caption);
+      Running.Watch.addRefused(Watchdog::Kind::Instrument, row.caption());
+      notStarted.push_back(row.caption());
     } else if (std::string problem = instrumentLaunchProblem(context, row); problem.empty()) {
-      launch(Watchdog::Kind::Instrument, row.Caption, instrumentArguments(context, row));
+      launch(Watchdog::Kind::Instrument, row.caption(), instrumentArguments(context, row));
     } else {
-      Running.Watch.addRefused(Watchdog::Kind::Instrument, row.Caption);
+      Running.Watch.addRefused(Watchdog::Kind::Instrument, row.caption());
       refused.push_back(std::move(problem));
     }
   }

@@ -130,7 +130,7 @@ int fail(const std::string& message) {
 int findRow(const InstrumentList& list, const std::string& caption, const std::string& instNo) {
   const auto& rows = list.rows();
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].Caption == caption && rows[i].InstNo == instNo) return static_cast<int>(i);
+    if (rows[i].caption() == caption && rows[i].instNo() == instNo) return static_cast<int>(i);
   return -1;
 }
 

@@ -163,7 +163,7 @@ void MainWindow::fillInstrumentList() {
       item = new QTreeWidgetItem(lvInstruments_);
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     }
-    item->setText(0, q(rows[i].Caption));
+    item->setText(0, q(rows[i].caption()));
     const auto columns = rows[i].columns();
     for (int c = 0; c < 6; ++c) item->setText(c + 1, q(columns[c]));
     item->setCheckState(0, rows[i].Checked ? Qt::Checked : Qt::Unchecked);

@@ -19,7 +19,7 @@ std::string nextInstanceNumber(const InstrumentList& list, const std::string& ca
   std::int64_t highest = 0;
   for (const InstrumentRow& row : list.rows()) {
     int number = 0;
-    if (row.Caption == caption && tryStrToInt(row.InstNo, number))
+    if (row.caption() == caption && tryStrToInt(row.instNo(), number))
       highest = std::max<std::int64_t>(highest, number);
   }
   return std::to_string(highest + 1);
@@ -30,7 +30,7 @@ InstrumentRow instrumentRow(const std::string& caption, const std::string& port,
                             const std::string& flightSimPort, const std::string& instNo) {
   InstrumentRow row;
   row.Checked = true;
-  row.Caption = caption;
+  row.setCaption(caption);
   row.setColumns({port, pathName, multicastGroup, flightSimPort, "1", instNo});
   return row;
 }
@@ -42,7 +42,7 @@ std::string applicationCaption(const std::string& path) {
 InstrumentRow applicationRow(const std::string& path, const std::string& parameters) {
   InstrumentRow row;
   row.Checked = true;
-  row.Caption = applicationCaption(path);
+  row.setCaption(applicationCaption(path));
   row.setColumns({"App", path, parameters, "", "", ""});
   return row;
 }
@@ -56,18 +56,18 @@ std::size_t replaceRow(InstrumentList& list, std::size_t index, InstrumentRow ro
 namespace {
 
 std::string placementFileName(const InstrumentRow& row) {
-  return fileStem(extractFileName(row.PathName)) + row.InstNo + ".ini";
+  return fileStem(extractFileName(row.pathName())) + row.instNo() + ".ini";
 }
 
 }  // namespace
 
 std::string placementProblem(const InstrumentRow& row) {
-  const std::string& instNo = row.InstNo;
+  const std::string& instNo = row.instNo();
   if (!isPlainNumber(instNo))
-    return "Instance number " + instNo + " of " + row.Caption +
+    return "Instance number " + instNo + " of " + row.caption() +
            " is not a number - its placement file is not touched";
   if (!isPlainFileName(placementFileName(row)))
-    return "The program " + row.PathName + " of " + row.Caption +
+    return "The program " + row.pathName() + " of " + row.caption() +
            " gives no file name for its placement file - its placement file is not touched";
   return "";
 }

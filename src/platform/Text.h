@@ -2,6 +2,7 @@
 // Text helpers shared by the file formats.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -43,6 +44,6 @@ std::string utf8Mid(const std::string& s, std::size_t skip, std::size_t count);
 std::string utf8DropLast(const std::string& s, std::size_t count);
 
 // Locale-aware caption comparison (word sort, case-sensitive); <0, 0, >0.
-int compareCaptions(const std::string& a, const std::string& b);
+int compareCaptions(std::string_view a, std::string_view b);
 
 }  // namespace vantrel

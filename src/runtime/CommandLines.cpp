@@ -29,11 +29,11 @@ Arguments backgroundValues(const LaunchContext& c) {
 }
 
 Arguments instrumentValues(const LaunchContext& c, const InstrumentRow& row) {
-  std::string size = row.Size;
+  std::string size = row.size();
   for (char& ch : size)
     if (ch == '.' || ch == ',') ch = c.DecimalSeparator;
-  return {{c.AppPath + row.PathName},
-          {row.Port, true},
+  return {{c.AppPath + row.pathName()},
+          {row.port(), true},
           {c.PanelName},
           {c.LocalAddress},
           {c.FlightSimPort},
@@ -41,7 +41,7 @@ Arguments instrumentValues(const LaunchContext& c, const InstrumentRow& row) {
           {c.Bezels},
           {c.Monitor},
           {c.Lighting},
-          {row.InstNo},
+          {row.instNo()},
           {c.MulticastGroup}};
 }
 
@@ -87,16 +87,17 @@ std::string backgroundLaunchProblem(const LaunchContext& c) {
 }
 
 std::string instrumentLaunchProblem(const LaunchContext& c, const InstrumentRow& row) {
-  const std::string& path = row.PathName;
+  const std::string& path = row.pathName();
   if (!isPathBelow(path))
-    return row.Caption + ": its program " + path + " lies outside the program folder";
+    return row.caption() + ": its program " + path + " lies outside the program folder";
   // Bare on the line: anything but digits would shift or add arguments.
-  if (!isPlainNumber(row.Port)) return row.Caption + ": its port " + row.Port + " is not a number";
+  if (!isPlainNumber(row.port()))
+    return row.caption() + ": its port " + row.port() + " is not a number";
   // The program names its placement file after it.
-  if (!isPlainNumber(row.InstNo))
-    return row.Caption + ": its instance number " + row.InstNo + " is not a number";
+  if (!isPlainNumber(row.instNo()))
+    return row.caption() + ": its instance number " + row.instNo() + " is not a number";
   if (const std::string value = spillingValue(instrumentValues(c, row)); !value.empty())
-    return spillMessage(row.Caption, value);
+    return spillMessage(row.caption(), value);
   return {};
 }
 

@@ -12,7 +12,7 @@ namespace vantrel {
 namespace {
 
 bool captionBefore(const InstrumentRow& a, const InstrumentRow& b) {
-  return compareCaptions(a.Caption, b.Caption) < 0;
+  return compareCaptions(a.caption(), b.caption()) < 0;
 }
 
 }  // namespace
@@ -61,10 +61,10 @@ void InstrumentList::append(std::vector<InstrumentRow> rows) {
   sort();
 }
 
-std::size_t InstrumentList::setCaption(std::size_t index, const std::string& caption) {
+std::size_t InstrumentList::setCaption(std::size_t index, std::string_view caption) {
   InstrumentRow row = std::move(rows_.at(index));
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
-  row.Caption = caption;
+  row.setCaption(caption);
   return add(std::move(row));
 }
 

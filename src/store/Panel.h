@@ -3,10 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/Ui.h"
+#include "store/InstrumentRow.h"
 
 namespace vantrel {
 
@@ -31,33 +33,6 @@ struct PanelState {
   std::int32_t FallbackMonitor = 0;
 };
 
-// One row of lvInstruments: check box, caption and six columns, in the order the list
-// shows them and the instrument list file stores them.
-struct InstrumentRow {
-  bool Checked = false;
-  std::string Caption;
-  std::string Port;  // "App" for an application row
-  std::string PathName;
-  std::string Group;  // the multicast group; an application row keeps its parameters here
-  std::string FlightSimPort;
-  std::string Size;
-  std::string InstNo;
-
-  bool isApplication() const { return Port == "App"; }
-  const std::string& parameters() const { return Group; }
-  std::array<std::string, 6> columns() const {
-    return {Port, PathName, Group, FlightSimPort, Size, InstNo};
-  }
-  void setColumns(std::array<std::string, 6> c) {
-    Port = std::move(c[0]);
-    PathName = std::move(c[1]);
-    Group = std::move(c[2]);
-    FlightSimPort = std::move(c[3]);
-    Size = std::move(c[4]);
-    InstNo = std::move(c[5]);
-  }
-};
-
 // The instrument list, kept sorted by caption with the locale-aware comparison.
 class InstrumentList {
  public:
@@ -72,7 +47,7 @@ class InstrumentList {
   // given order (equal captions keep the order they came in).
   void append(std::vector<InstrumentRow> rows);
   // Sets a row's caption and moves the row to its place; returns the row's new index.
-  std::size_t setCaption(std::size_t index, const std::string& caption);
+  std::size_t setCaption(std::size_t index, std::string_view caption);
   void sort();
 
  private:

@@ -214,7 +214,7 @@ std::string programsText(const std::vector<InstrumentRow>& rows) {
   constexpr std::size_t kShown = 20;
   std::string text;
   for (std::size_t i = 0; i < rows.size() && i < kShown; ++i) {
-    text += rows[i].PathName;
+    text += rows[i].pathName();
     if (!rows[i].parameters().empty()) text += "  (parameters: " + rows[i].parameters() + ")";
     text += '\n';
   }

@@ -127,10 +127,10 @@ TEST(MainWindowView, StartAndSendToFollowTheModel) {
 TEST(MainWindowView, CheckBoxesChangeTheModel) {
   ViewFixture f;
   InstrumentRow a;
-  a.Caption = "ASI";
+  a.setCaption("ASI");
   a.Checked = true;
   loadedOf(*f.model).Instruments.add(a);
-  a.Caption = "Altimeter";
+  a.setCaption("Altimeter");
   a.Checked = false;
   loadedOf(*f.model).Instruments.add(a);
   f.window->refresh();

@@ -230,7 +230,7 @@ TEST(AddInstrumentDialog, AddsEachCheckedInstrumentWithItsOwnDefaultPort) {
 
   std::vector<std::vector<std::string>> rows;
   for (const auto& r : list.rows()) {
-    std::vector<std::string> row = {r.Checked ? "Y" : "N", r.Caption};
+    std::vector<std::string> row = {r.Checked ? "Y" : "N", r.caption()};
     const auto columns = r.columns();
     row.insert(row.end(), columns.begin(), columns.end());
     rows.push_back(row);

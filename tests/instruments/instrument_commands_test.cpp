@@ -49,7 +49,7 @@ struct InstrumentsFixture : MainFixture {
   std::vector<std::string> rows() const {
     std::vector<std::string> out;
     for (const auto& r : m->Instruments().rows()) {
-      std::string line = std::string(r.Checked ? "Y" : "N") + " " + r.Caption;
+      std::string line = std::string(r.Checked ? "Y" : "N") + " " + r.caption();
       for (const auto& s : r.columns()) line += "|" + s;
       out.push_back(line);
     }
@@ -58,7 +58,7 @@ struct InstrumentsFixture : MainFixture {
   void select(const std::string& caption, const std::string& instNo = "") {
     const auto& rs = m->Instruments().rows();
     for (std::size_t i = 0; i < rs.size(); ++i)
-      if (rs[i].Caption == caption && (instNo.empty() || rs[i].InstNo == instNo)) {
+      if (rs[i].caption() == caption && (instNo.empty() || rs[i].instNo() == instNo)) {
         m->lvInstrumentsSelected = static_cast<int>(i);
         return;
       }
@@ -285,7 +285,7 @@ TEST(RemoveInstrument, DeletesOnlyThatCopysPlacementFile) {
     return ModalResult::OK;
   });
   f.m->execute("aAddInstrument");
-  EXPECT_EQ(f.m->Instruments().rows().back().InstNo, "4");
+  EXPECT_EQ(f.m->Instruments().rows().back().instNo(), "4");
 }
 
 TEST(RemoveInstrument, ASelectionDoesNotCarryOverToAnotherPanel) {

@@ -242,7 +242,7 @@ struct LaidOut : MainFixture {
   static InstrumentRow row(const std::string& caption, const std::string& exe) {
     InstrumentRow r;
     r.Checked = true;
-    r.Caption = caption;
+    r.setCaption(caption);
     r.setColumns({"47000", "Instruments_Brantic\\" + exe, "224.11.5.62", "45000", "1", "1"});
     return r;
   }

@@ -60,7 +60,7 @@ TEST_P(AircraftIdRule, SwitchesStartsOrOnlyNamesTheAircraft) {
   }
   // The instrument list is the current panel's.
   ASSERT_FALSE(f.m.Instruments().empty());
-  EXPECT_EQ(f.m.Instruments().rows()[0].Caption, std::string(c.current) + " app");
+  EXPECT_EQ(f.m.Instruments().rows()[0].caption(), std::string(c.current) + " app");
 }
 
 const Names kNothing;
@@ -223,7 +223,7 @@ TEST(AircraftIdRule, TheLoadedPanelsEditsAreSavedBeforeAnotherPanelReplacesIt) {
   std::string problem;
   ASSERT_TRUE(readInstrumentFile(f.dataFolder() + "/Panel_A320/A320.cfg", saved, problem));
   ASSERT_EQ(saved.size(), 2u);
-  EXPECT_EQ(saved.rows()[1].Caption, "A320 gauge");
+  EXPECT_EQ(saved.rows()[1].caption(), "A320 gauge");
   EXPECT_FALSE(saved.rows()[1].Checked);
 }
 

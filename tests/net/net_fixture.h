@@ -16,13 +16,13 @@ inline InstrumentList panelList(const std::string& panel) {
   InstrumentList list;
   InstrumentRow instrument;
   instrument.Checked = true;
-  instrument.Caption = panel + " gauge";
+  instrument.setCaption(panel + " gauge");
   instrument.setColumns(
       {"47000", "Instruments\\" + panel + ".exe", "224.11.5.62", "45000", "1", "1"});
   list.add(instrument);
   InstrumentRow app;
   app.Checked = true;
-  app.Caption = panel + " app";
+  app.setCaption(panel + " app");
   app.setColumns({"App", "/opt/apps/" + panel + "-app", "", "", "", ""});
   list.add(app);
   return list;

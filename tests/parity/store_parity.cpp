@@ -28,7 +28,7 @@ InstrumentRow instrument(const std::string& caption, const std::string& exe,
                          const std::string& instance) {
   InstrumentRow r;
   r.Checked = true;
-  r.Caption = caption;
+  r.setCaption(caption);
   r.setColumns({"47000", exe, "239.1.1.1", "49000", "2", instance});
   return r;
 }
@@ -36,7 +36,7 @@ InstrumentRow instrument(const std::string& caption, const std::string& exe,
 InstrumentRow application(const std::string& caption, const std::string& path,
                           const std::string& params) {
   InstrumentRow r;
-  r.Caption = caption;
+  r.setCaption(caption);
   r.setColumns({"App", path, params, "", "", ""});
   return r;
 }

@@ -37,7 +37,7 @@ InstrumentRow row(bool checked, const std::string& port, const std::string& path
                   const std::string& size, const std::string& instNo) {
   InstrumentRow r;
   r.Checked = checked;
-  r.Caption = path + instNo;
+  r.setCaption(path + instNo);
   r.setColumns({port, path, "224.11.5.62", "45000", size, instNo});
   return r;
 }
@@ -97,7 +97,7 @@ TEST(PanelProcesses, EachProgramReceivesItsExactArguments) {
   loadedOf(*p.m).Instruments.add(row(false, "47002", "Instruments_Brantic\\P@ALT.exe", "1", "1"));
   InstrumentRow app;
   app.Checked = true;
-  app.Caption = "Zz Tool";
+  app.setCaption("Zz Tool");
   app.setColumns({"App", testing::RecordingInstrument, "a, b c,\"x,y\",", "", "", ""});
   loadedOf(*p.m).Instruments.add(app);
 

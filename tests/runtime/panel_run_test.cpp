@@ -18,7 +18,7 @@ InstrumentRow instrument(const std::string& caption, bool checked, const std::st
                          const std::string& instNo) {
   InstrumentRow r;
   r.Checked = checked;
-  r.Caption = caption;
+  r.setCaption(caption);
   r.setColumns({port, path, kGroup, "45000", size, instNo});
   return r;
 }
@@ -27,7 +27,7 @@ InstrumentRow application(const std::string& caption, bool checked, const std::s
                           const std::string& parameters) {
   InstrumentRow r;
   r.Checked = checked;
-  r.Caption = caption;
+  r.setCaption(caption);
   r.setColumns({"App", path, parameters, "", "", ""});
   return r;
 }

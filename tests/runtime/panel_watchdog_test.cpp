@@ -43,7 +43,7 @@ class HostPlatform : public PosixPlatform {
 InstrumentRow row(const std::string& caption, const std::string& port, const std::string& path) {
   InstrumentRow r;
   r.Checked = true;
-  r.Caption = caption;
+  r.setCaption(caption);
   r.setColumns({port, path, "224.11.5.62", "45000", "1", "1"});
   return r;
 }

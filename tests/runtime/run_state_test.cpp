@@ -14,7 +14,7 @@ namespace {
 InstrumentRow row(const std::string& caption, const std::string& port, const std::string& path) {
   InstrumentRow r;
   r.Checked = true;
-  r.Caption = caption;
+  r.setCaption(caption);
   r.setColumns({port, path, "224.11.5.62", "45000", "1", "1"});
   return r;
 }
@@ -74,7 +74,7 @@ TEST(RunState, StartRecordsEveryProcessAndStopRemovesTheFile) {
   Loaded f;
   InstrumentRow app;
   app.Checked = true;
-  app.Caption = "Zz Map";
+  app.setCaption("Zz Map");
   app.setColumns({"App", "/usr/bin/map", "", "", "", ""});
   loadedOf(f.m).Instruments.add(app);
   settingsOf(f.m).NoThirdPartyApp = true;

@@ -92,7 +92,7 @@ TEST(StartSyncs, AStartThatChangesNoFileSyncsNothing) {
   InstrumentList list;
   InstrumentRow row;
   row.Checked = true;
-  row.Caption = "ASI";
+  row.setCaption("ASI");
   row.setColumns({"47000", "Instruments_Brantic\\P@ASI.exe", "224.11.5.62", "45000", "1", "1"});
   list.add(row);
   const std::string data = "home/Quorvane/Dexalune/";

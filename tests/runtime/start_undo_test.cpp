@@ -23,7 +23,7 @@ struct Ready : MainFixture {
     settingsOf(m).DeclutterDesktop = true;
     InstrumentRow row;
     row.Checked = true;
-    row.Caption = "ASI";
+    row.setCaption("ASI");
     row.setColumns({"47000", "Instruments_Brantic\\P@ASI.exe", "224.11.5.62", "45000", "1", "1"});
     loadedOf(m).Instruments.add(row);
     m.UpdateStartAction(m.CurrentPanel());

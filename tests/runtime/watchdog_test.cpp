@@ -15,7 +15,7 @@ using Kind = ProcessExit::Kind;
 InstrumentRow row(const std::string& caption, const std::string& port, const std::string& path) {
   InstrumentRow r;
   r.Checked = true;
-  r.Caption = caption;
+  r.setCaption(caption);
   r.setColumns({port, path, "224.11.5.62", "45000", "1", "1"});
   return r;
 }
@@ -32,7 +32,7 @@ struct Running : MainFixture {
     if (withApplication) {
       InstrumentRow app;
       app.Checked = true;
-      app.Caption = "Moving map";
+      app.setCaption("Moving map");
       app.setColumns({"App", "/usr/bin/map", "", "", "", ""});
       loadedOf(m).Instruments.add(app);
     }

@@ -59,12 +59,12 @@ TEST(DemoData, EveryInstrumentIsInTheCatalogAndNoneOverlapsAnother) {
 
     std::vector<std::pair<std::string, QRect>> placed;
     for (const InstrumentRow& row : list.rows()) {
-      std::string path = row.PathName;
+      std::string path = row.pathName();
       std::replace(path.begin(), path.end(), '\\', '/');
       EXPECT_TRUE(fs::exists(kBin / path)) << path;
-      EXPECT_TRUE(row.Checked) << row.Caption;
+      EXPECT_TRUE(row.Checked) << row.caption();
       const std::string stem = fileStem(path);
-      const fs::path placementFile = folder / (stem + row.InstNo + ".ini");
+      const fs::path placementFile = folder / (stem + row.instNo() + ".ini");
       ASSERT_TRUE(fs::exists(placementFile)) << placementFile;
       const Placement pl = readPlacement(placementFile.string());
       // The catalog picture is drawn at the instrument's own size.

@@ -50,7 +50,7 @@ InstrumentRow instrument(const std::string& caption, const std::string& port,
                          const std::string& path, bool checked = true) {
   InstrumentRow r;
   r.Checked = checked;
-  r.Caption = caption;
+  r.setCaption(caption);
   r.setColumns({port, path, "239.1.1.1", "49000", "2", "3"});
   return r;
 }
@@ -59,7 +59,7 @@ InstrumentRow application(const std::string& caption, const std::string& path,
                           const std::string& params, bool checked) {
   InstrumentRow r;
   r.Checked = checked;
-  r.Caption = caption;
+  r.setCaption(caption);
   r.setColumns({"App", path, params, "", "", ""});
   return r;
 }
@@ -86,8 +86,8 @@ TEST(InstrumentFile, WritesSortedQuotedLinesWithTheSettingsInForceAndReadsThemBa
   EXPECT_EQ(back.rows()[0].parameters(), "-a,b \"x\"");
   EXPECT_FALSE(back.rows()[1].Checked);
   // The loaded columns show the settings that were written, not the row's old ones.
-  EXPECT_EQ(back.rows()[2].Group, "224.11.5.62");
-  EXPECT_EQ(back.rows()[2].FlightSimPort, "45000");
+  EXPECT_EQ(back.rows()[2].group(), "224.11.5.62");
+  EXPECT_EQ(back.rows()[2].flightSimPort(), "45000");
   EXPECT_EQ(instrumentFileText(back, "224.11.5.62", "45000"), expected);
 }
 
@@ -102,12 +102,12 @@ TEST(InstrumentFile, HandWrittenLinesReadLikeTheirQuotedForm) {
   ASSERT_TRUE(parseInstrumentText(text, "x.cfg", list, problem)) << problem;
   ASSERT_EQ(list.size(), 3u);
   const auto& asi = list.rows()[0];
-  EXPECT_EQ(asi.Caption, "ASI");
+  EXPECT_EQ(asi.caption(), "ASI");
   EXPECT_FALSE(asi.Checked) << "only an exact Y checks a row";
   EXPECT_EQ(asi.columns(), (std::array<std::string, 6>{"47000", "Instruments_B\\ASI.exe", "1.2.3.4",
                                                        "45000", "1", "1"}));
   EXPECT_TRUE(list.rows()[1].Checked);
-  EXPECT_EQ(list.rows()[1].InstNo, "2");
+  EXPECT_EQ(list.rows()[1].instNo(), "2");
   EXPECT_TRUE(list.rows()[2].isApplication());
   EXPECT_EQ(instrumentLine(asi, "g", "p"),
             R"("ASI","47000","Instruments_B\ASI.exe","N","g","p","1","1")");
@@ -149,7 +149,7 @@ TEST(InstrumentFile, ReadsTextMadeInTheWindowsCodePage) {
   InstrumentList list;
   std::string problem;
   ASSERT_TRUE(readInstrumentFile(path, list, problem)) << problem;
-  EXPECT_EQ(list.rows()[0].Caption, "Höhe");
+  EXPECT_EQ(list.rows()[0].caption(), "Höhe");
 }
 
 TEST(InstrumentFile, EachLineIsDecodedOnItsOwnAndAByteOrderMarkIsSkipped) {
@@ -162,8 +162,8 @@ TEST(InstrumentFile, EachLineIsDecodedOnItsOwnAndAByteOrderMarkIsSkipped) {
   std::string problem;
   ASSERT_TRUE(readInstrumentFile(path, list, problem)) << problem;
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list.rows()[0].Caption, "Caf\xC3\xA9");
-  EXPECT_EQ(list.rows()[1].Caption, "H\xC3\xB6he");
+  EXPECT_EQ(list.rows()[0].caption(), "Caf\xC3\xA9");
+  EXPECT_EQ(list.rows()[1].caption(), "H\xC3\xB6he");
 }
 
 TEST(InstrumentFile, LineBreakOrNulInAFieldStillReadsBack) {
@@ -177,8 +177,8 @@ TEST(InstrumentFile, LineBreakOrNulInAFieldStillReadsBack) {
   ASSERT_TRUE(readInstrumentFile(dir.file("Panel_A/A.cfg"), back, problem)) << problem;
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back.rows()[0].parameters(), "-a b");
-  EXPECT_EQ(back.rows()[1].Caption, "Two  Lines");
-  EXPECT_EQ(back.rows()[1].PathName, "Instruments_B\\ASI.exe");
+  EXPECT_EQ(back.rows()[1].caption(), "Two  Lines");
+  EXPECT_EQ(back.rows()[1].pathName(), "Instruments_B\\ASI.exe");
 }
 
 TEST(InstrumentFile, SaveCreatesThePanelFolderButNeverTheDataFolder) {
@@ -247,16 +247,16 @@ TEST(InstrumentList, SortsCaptionsByWordOrderWhateverTheOrderAdded) {
   InstrumentList list;
   for (const char* c : {"Zulu", "alpha", "Bravo"}) list.add(instrument(c, "1", "p"));
   std::vector<std::string> order;
-  for (const auto& r : list.rows()) order.push_back(r.Caption);
+  for (const auto& r : list.rows()) order.push_back(r.caption());
   EXPECT_EQ(order, (std::vector<std::string>{"alpha", "Bravo", "Zulu"}));
   // An equal caption goes after the rows that have it; the index named is the new row's.
   for (const char* path : {"q", "r"}) {
     const std::size_t at = list.add(instrument("Bravo", "1", path));
-    EXPECT_EQ(list.rows().at(at).PathName, path);
+    EXPECT_EQ(list.rows().at(at).pathName(), path);
     EXPECT_EQ(at, path[0] == 'q' ? 2u : 3u);
   }
   list.setCaption(0, "Zz");
-  EXPECT_EQ(list.rows()[4].Caption, "Zz");
+  EXPECT_EQ(list.rows()[4].caption(), "Zz");
 }
 
 // Reading sorts once at the end; the order must be the one the list had when every row
@@ -284,7 +284,7 @@ TEST(InstrumentFile, ReadingSortsOnceIntoTheOrderOfAddingRowByRow) {
   for (std::size_t i = 0; i < 600; ++i) {
     InstrumentRow r = instrument(captions[(i * 7 + i / 13) % captions.size()], "47000",
                                  "p" + std::to_string(i), i % 3 != 0);
-    if (i % 11 == 0) r = application(r.Caption, r.PathName, "-x", r.Checked);
+    if (i % 11 == 0) r = application(r.caption(), r.pathName(), "-x", r.Checked);
     file.push_back(r);
   }
   for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{15}, file.size()}) {
@@ -294,7 +294,7 @@ TEST(InstrumentFile, ReadingSortsOnceIntoTheOrderOfAddingRowByRow) {
     std::string text;
     for (const InstrumentRow& r : rows) {
       byRow.add(r);
-      text += instrumentLine(r, r.Group, r.FlightSimPort) + "\r\n";
+      text += instrumentLine(r, r.group(), r.flightSimPort()) + "\r\n";
     }
     InstrumentList read;
     std::string problem;
@@ -303,7 +303,7 @@ TEST(InstrumentFile, ReadingSortsOnceIntoTheOrderOfAddingRowByRow) {
     for (std::size_t i = 0; i < read.size(); ++i) {
       const InstrumentRow& a = read.rows()[i];
       const InstrumentRow& b = byRow.rows()[i];
-      EXPECT_EQ(a.Caption, b.Caption) << "row " << i << " of " << count;
+      EXPECT_EQ(a.caption(), b.caption()) << "row " << i << " of " << count;
       EXPECT_EQ(a.columns(), b.columns()) << "row " << i << " of " << count;
       EXPECT_EQ(a.Checked, b.Checked) << "row " << i << " of " << count;
     }
@@ -332,9 +332,9 @@ TEST(CheckInstrumentFiles, FindsMovedInstrumentsAndReportsMissingOnes) {
   ScriptedUi ui;
   ui.expectMessage("Missing instrument file for VSI\n\rDid you install all instument add-ons?");
   CheckInstrumentFiles(cat.appPath, list, ui);
-  EXPECT_EQ(list.rows()[0].PathName, "Instruments_Halvery\\P@ASI.exe");
-  EXPECT_EQ(list.rows()[1].PathName, "Instruments_Brantic\\P@HSI.exe");
-  EXPECT_EQ(list.rows()[3].PathName, "Instruments_Brantic\\P@VSI.exe");
+  EXPECT_EQ(list.rows()[0].pathName(), "Instruments_Halvery\\P@ASI.exe");
+  EXPECT_EQ(list.rows()[1].pathName(), "Instruments_Brantic\\P@HSI.exe");
+  EXPECT_EQ(list.rows()[3].pathName(), "Instruments_Brantic\\P@VSI.exe");
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].type, MsgType::Error);
 }
@@ -355,8 +355,8 @@ TEST(CheckInstrumentFiles, FoldsPortsAboveTheBaseIntoItAndSkipsNonNumbers) {
   ScriptedUi ui;
   CheckInstrumentFiles(cat.appPath, list, ui);
   for (std::size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(list.rows()[i].Port, cases[i].expected) << cases[i].port;
-  EXPECT_EQ(list.rows().back().Port, "App");
+    EXPECT_EQ(list.rows()[i].port(), cases[i].expected) << cases[i].port;
+  EXPECT_EQ(list.rows().back().port(), "App");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ const std::string kAsi = "Instruments_Brantic\\P@ASI.exe";
 
 std::vector<std::string> captions(const TfrmMain& m) {
   std::vector<std::string> out;
-  for (const auto& r : m.Instruments().rows()) out.push_back(r.Caption);
+  for (const auto& r : m.Instruments().rows()) out.push_back(r.caption());
   return out;
 }
 
@@ -63,7 +63,7 @@ struct PanelsFixture : MainFixture {
   InstrumentRow row(const std::string& caption) const {
     InstrumentRow r;
     r.Checked = true;
-    r.Caption = caption;
+    r.setCaption(caption);
     r.setColumns({"47000", kAsi, "224.11.5.62", "45000", "1", "1"});
     return r;
   }
@@ -154,8 +154,8 @@ TEST_P(LoadPanelOutcome, LeavesTheWindowInLineWithWhatWasChosen) {
   EXPECT_EQ(captions(*f.m), c.rows);
   EXPECT_EQ(f.m->action("aStartPanel").Enabled, c.start);
   if (c.current == "B") {
-    EXPECT_EQ(f.m->Instruments().rows()[1].Port, "47000") << "checked against the catalog";
-    EXPECT_EQ(f.m->Instruments().rows()[0].PathName, kAsi) << "moved instrument found";
+    EXPECT_EQ(f.m->Instruments().rows()[1].port(), "47000") << "checked against the catalog";
+    EXPECT_EQ(f.m->Instruments().rows()[0].pathName(), kAsi) << "moved instrument found";
     EXPECT_FALSE(f.m->Panel().ShowBezels);
     EXPECT_EQ(f.m->Panel().PanelMonitor, "1");
   }
@@ -234,7 +234,7 @@ TEST(PanelAtStart, HandEditedListLoadsRepairedAndClosesByteExact) {
   EXPECT_EQ(m.CurrentPanel(), "Cessna 172");
   EXPECT_EQ(m.DocumentName, "Cessna 172");
   EXPECT_EQ(captions(m), (std::vector<std::string>{"ASI", "moving map", "Zulu Clock"}));
-  EXPECT_EQ(m.Instruments().rows()[0].Group, "224.1.1.1") << "shown as loaded";
+  EXPECT_EQ(m.Instruments().rows()[0].group(), "224.1.1.1") << "shown as loaded";
   m.FormClose();
   EXPECT_EQ(
       readFile(p / "Cessna 172.cfg"),

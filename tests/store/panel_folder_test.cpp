@@ -175,14 +175,14 @@ TEST_P(OpenPanelLookup, FindsTheFolderAndItsList) {
 
   InstrumentList list;
   InstrumentRow old;
-  old.Caption = "old";
+  old.setCaption("old");
   list.add(old);
   ScriptedUi ui;
   std::string found = "untouched";
   EXPECT_EQ(OpenPanel(data.str(), list, ui, c.text, false, c.partial, found), c.found);
   EXPECT_EQ(found, c.found ? c.foundName : "untouched");
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list.rows()[0].Caption, c.found ? "ASI" : "old");
+  EXPECT_EQ(list.rows()[0].caption(), c.found ? "ASI" : "old");
 }
 
 INSTANTIATE_TEST_SUITE_P(

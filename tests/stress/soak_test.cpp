@@ -76,7 +76,7 @@ TEST(Stress, StartAndStopSoakLeavesNoProcessZombieOrDescriptor) {
   for (int i = 0; i < kInstruments; ++i) {
     InstrumentRow r;
     r.Checked = true;
-    r.Caption = "Idle " + std::to_string(10 + i);
+    r.setCaption("Idle " + std::to_string(10 + i));
     r.setColumns({std::to_string(47000 + i), "Instruments_Brantic\\P@Idle.exe", "224.11.5.62",
                   "45000", "1", std::to_string(i + 1)});
     loadedOf(m).Instruments.add(r);

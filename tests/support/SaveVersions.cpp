@@ -17,7 +17,7 @@ InstrumentList stressList(int version) {
   for (int i = 0; i < 300; ++i) {
     InstrumentRow r;
     r.Checked = (i + version) % 3 != 0;
-    r.Caption = "Gauge " + std::to_string(1000 + i) + " " + tag;
+    r.setCaption("Gauge " + std::to_string(1000 + i) + " " + tag);
     r.setColumns({std::to_string(47000 + i), "Instruments_Brantic\\P@ASI.exe", kGroup, kSimPort,
                   version ? "1,5" : "0.75", std::to_string(i % 9 + 1)});
     list.rows().push_back(r);

@@ -68,7 +68,7 @@ TEST(Win32PanelTool, NamesOutsideTheAnsiCodePageReachTheProgramAndComeBackWhole)
   InstrumentList list;
   InstrumentRow row;
   row.Checked = true;
-  row.Caption = "Gauge \xC3\xA9";  // é: the list file holds ANSI text
+  row.setCaption("Gauge \xC3\xA9");  // é: the list file holds ANSI text
   row.setColumns({"App", "C:\\Apps\\tool.exe", "", "", "", ""});
   list.add(row);
   const std::u8string folder = data.u8string();

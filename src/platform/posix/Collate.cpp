@@ -34,14 +34,14 @@ UCollator* collator() {
   return instance;
 }
 
-int byteCompare(const std::string& a, const std::string& b) {
+int byteCompare(std::string_view a, std::string_view b) {
   const int r = a.compare(b);
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 }  // namespace
 
-int compareCaptions(const std::string& a, const std::string& b) {
+int compareCaptions(std::string_view a, std::string_view b) {
   UCollator* c = collator();
   if (!c) return byteCompare(a, b);
   UErrorCode status = U_ZERO_ERROR;

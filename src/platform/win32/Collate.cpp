@@ -7,9 +7,9 @@
 
 namespace vantrel {
 
-int compareCaptions(const std::string& a, const std::string& b) {
+int compareCaptions(std::string_view a, std::string_view b) {
   // The user's locale, word sort (flags 0), case counted.
-  const std::wstring wa = win32::widen(a), wb = win32::widen(b);
+  const std::wstring wa = win32::widen(std::string(a)), wb = win32::widen(std::string(b));
   const int r = CompareStringW(LOCALE_USER_DEFAULT, 0, wa.data(), static_cast<int>(wa.size()),
                                wb.data(), static_cast<int>(wb.size()));
   if (r == 0) {
