@@ -98,6 +98,31 @@ void removeStaleTemps(const std::string& folder) {
   ::closedir(dir);
 }
 
+// The bytes in a new temporary file beside the target, with the target's mode (synced
+// when the save must outlive a power loss); its path, or empty when it cannot be made.
+std::string writeTemp(const std::string& folder, const std::string& bytes, mode_t mode,
+                      bool setMode, Lasting lasting) {
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder + "/" + kSaveTempPrefix + std::to_string(::getpid()) + "." +
+           std::to_string(counter++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return {};
+  bool ok = writeAll(fd, bytes.data(), bytes.size());
+  if (ok && setMode) ok = ::fchmod(fd, mode) == 0;
+  if (ok && lasting == Lasting::PowerLoss) ok = ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return {};
+  }
+  return temp;
+}
+
 }  // namespace
 
 bool renameFolderNoReplace(const std::string& from, const std::string& to) {
@@ -229,7 +254,6 @@ bool processHasEnded(std::int64_t pid) {
 }
 
 void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting lasting) {
-  static std::atomic<unsigned> counter{0};
   const std::string target = resolveLink(path);
   if (target.empty()) throw writeError(path);
   const std::string folder = folderOf(target);
@@ -252,22 +276,9 @@ void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting 
     }
   }
 
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "/" + kSaveTempPrefix + std::to_string(::getpid()) + "." +
-           std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw writeError(path);
-
-  bool ok = writeAll(fd, bytes.data(), bytes.size());
-  if (ok && existed) ok = ::fchmod(fd, mode) == 0;
-  if (ok && lasting == Lasting::PowerLoss) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
+  const std::string temp = writeTemp(folder, bytes, mode, existed, lasting);
+  if (temp.empty()) throw writeError(path);
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
     ::unlink(temp.c_str());
     throw writeError(path);
   }
