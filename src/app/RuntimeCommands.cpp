@@ -84,11 +84,11 @@ void TfrmMain::LaunchProcess(const ArgumentList& arguments) {
 }
 
 bool TfrmMain::ConfirmMonitors(const std::vector<MonitorInfo>& present) {
+  if (!Setup.settings.MonitorChecking) return true;
   const std::vector<MonitorInfo> stored =
       Loaded.Name.empty()
           ? std::vector<MonitorInfo>{}
           : readMonitorIdentities(IniFile(panelFilePath(Setup.IniPath, Loaded.Name)));
-  if (!Setup.settings.MonitorChecking) return true;
   const char* question = nullptr;
   std::string text;
   if (!stored.empty()) {
