@@ -15,13 +15,17 @@ shift
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 rc=0
-"$wine" "$@" 2>&1 | tee "$out" || rc=${PIPESTATUS[0]}
+# Into a file, not a pipe: the services a first run starts live on holding its output, so
+# a pipe's reader would wait for them.
+"$wine" "$@" >"$out" 2>&1 || rc=$?
+cat "$out"
 if [ "$rc" -ne 0 ] && grep -q "^wine client error" "$out"; then
   echo "wine-run: Wine's server failed under $(basename "$1"); running it again"
   cp "$out" "$WINEPREFIX/last-wine-failure.log" || true
   "$wineserver" -k >/dev/null 2>&1 || true
   rc=0
-  "$wine" "$@" || rc=$?
+  "$wine" "$@" >"$out" 2>&1 || rc=$?
+  cat "$out"
 fi
 [ "$rc" -eq 0 ] || echo "wine-run: $(basename "$1") ended with status $rc" >&2
 exit "$rc"
