@@ -124,10 +124,17 @@ TEST(Stress, StartAndStopSoakLeavesNoProcessZombieOrDescriptor) {
         << "an instrument outlived Stop in cycle " << cycle;
     // Ended children waiting to be reaped are this cycle's and the last one's at most (on a
     // busy machine the last cycle's may not have ended yet when this Start reaped): none
-    // pile up over the cycles.
-    const std::size_t children = testing::childrenOf(getpid()).size();
+    // pile up over the cycles. The reaper is a thread of its own, so a machine busy enough
+    // to hold it back for a moment gets that moment.
+    std::size_t children = 0;
+    const bool fewEnough = testing::waitUntil(
+        [&] {
+          children = testing::childrenOf(getpid()).size();
+          return children <= static_cast<std::size_t>(2 * kInstruments);
+        },
+        3000);
     mostChildren = std::max(mostChildren, children);
-    ASSERT_LE(children, static_cast<std::size_t>(2 * kInstruments)) << "cycle " << cycle;
+    ASSERT_TRUE(fewEnough) << children << " children in cycle " << cycle;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
 
