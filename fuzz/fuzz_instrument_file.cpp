@@ -48,10 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeBytes(path, bytes);
 
   InstrumentList list;
-  std::string problem;
-  const bool read = readInstrumentFile(path, list, problem);
-  FUZZ_CHECK(read == problem.empty(), problem);
-  if (!read) {
+  std::string problem = readInstrumentFile(path, list);
+  if (!problem.empty()) {
     FUZZ_CHECK(problem.find("is damaged") != std::string::npos, problem);
     return 0;
   }
@@ -59,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   saveInstrumentFile(iniPath, "Fuzz", list, kGroup, kSimPort);
   const std::string written = fuzz::readBytes(path);
   InstrumentList again;
-  FUZZ_CHECK(readInstrumentFile(path, again, problem),
+  problem = readInstrumentFile(path, again);
+  FUZZ_CHECK(problem.empty(),
              "the written list cannot be read back: " + problem + "\n" + escaped(written));
   FUZZ_CHECK(again.size() == list.size(), escaped(written));
   for (std::size_t i = 0; i < list.size(); ++i)

@@ -280,27 +280,28 @@ std::string instrumentFileText(const InstrumentList& list, const std::string& mu
   return text;
 }
 
-bool parseInstrumentText(const std::string& text, const std::string& path, InstrumentList& list,
-                         std::string& problem) {
-  return parseLines(text, false, path, list, problem);
+std::string parseInstrumentText(const std::string& text, const std::string& path,
+                                InstrumentList& list) {
+  std::string problem;
+  parseLines(text, false, path, list, problem);
+  return problem;
 }
 
-bool readInstrumentFile(const std::string& path, InstrumentList& list, std::string& problem) {
+std::string readInstrumentFile(const std::string& path, InstrumentList& list) {
+  std::string problem;
   std::vector<InstrumentRow> rows;
   RowReader reader(true, path, rows, problem);
   try {
     ReadableFile file;
     if (!file.open(toHostPath(path), FileKind::InstrumentList) || !readRows(file, reader, rows)) {
-      problem = "Instrument list file " + path + (isFile(path) ? " cannot be read" : " is missing");
-      return false;
+      return "Instrument list file " + path + (isFile(path) ? " cannot be read" : " is missing");
     }
   } catch (const Error& e) {
     // A pipe, device or socket in its place, or a file far larger than any panel's.
-    problem = e.what();
-    return false;
+    return e.what();
   }
   list.append(std::move(rows));
-  return reader.ok();
+  return problem;
 }
 
 void saveInstrumentFile(const std::string& iniPath, const std::string& name,

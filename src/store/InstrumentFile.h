@@ -37,14 +37,14 @@ std::string instrumentFileText(const InstrumentList& list, const std::string& mu
 // keeps a list's memory near its file's size however short its lines.
 constexpr std::size_t kMaxInstrumentRows = 10000;
 
-// Appends the rows of text to list. False, with problem set, when a line holds fewer than
-// eight fields or the rows pass kMaxInstrumentRows; the rows before it have been appended.
-bool parseInstrumentText(const std::string& text, const std::string& path, InstrumentList& list,
-                         std::string& problem);
-// Reads the file at path into list. False, with problem set, when the file is missing or
-// damaged, is no regular file, is larger than fileLimit(FileKind::InstrumentList) or holds
-// more than kMaxInstrumentRows rows (the rows before the fault are appended).
-bool readInstrumentFile(const std::string& path, InstrumentList& list, std::string& problem);
+// Appends the rows of text to list. The problem, empty when all is well: a line holds fewer
+// than eight fields or the rows pass kMaxInstrumentRows; the rows before it are appended.
+std::string parseInstrumentText(const std::string& text, const std::string& path,
+                                InstrumentList& list);
+// Reads the file at path into list. The problem, empty when all is well: the file is
+// missing or damaged, is no regular file, is larger than fileLimit(FileKind::InstrumentList)
+// or holds more than kMaxInstrumentRows rows (the rows before the fault are appended).
+std::string readInstrumentFile(const std::string& path, InstrumentList& list);
 
 // Writes list to the file of panel name, creating the panel folder (not the data folder)
 // when it is missing. The file is replaced whole, so a failed write leaves the old one.

@@ -110,8 +110,8 @@ std::string importPanel(const std::string& iniPath, const std::string& archivePa
     unpackAsPanel(archivePath, folder, name);
     // A panel that starts programs of its own is kept only when the user says so.
     InstrumentList list;
-    std::string problem;
-    readInstrumentFile(text(folder / hostFs(name + ".cfg")), list, problem);
+    // What a damaged list holds before its fault is still looked at.
+    readInstrumentFile(text(folder / hostFs(name + ".cfg")), list);
     const std::vector<InstrumentRow> programs = applicationRows(list);
     if (!programs.empty() && !allowPrograms(name, programs)) {
       removeFolderTree(text(folder));

@@ -75,8 +75,8 @@ bool OpenPanel(const std::string& iniPath, InstrumentList& list, Ui& ui, const s
   }
 
   list.clear();
-  std::string problem;
-  if (!readInstrumentFile(instrumentFilePath(iniPath, foundName), list, problem)) {
+  if (const std::string problem = readInstrumentFile(instrumentFilePath(iniPath, foundName), list);
+      !problem.empty()) {
     // Half a list must never become the panel's list: the next save would overwrite the
     // file with it.
     list.clear();

@@ -220,8 +220,7 @@ TEST(AircraftIdRule, TheLoadedPanelsEditsAreSavedBeforeAnotherPanelReplacesIt) {
   f.datagram("PNL:B737");
   ASSERT_EQ(f.m.CurrentPanel(), "B737");
   InstrumentList saved;
-  std::string problem;
-  ASSERT_TRUE(readInstrumentFile(f.dataFolder() + "/Panel_A320/A320.cfg", saved, problem));
+  ASSERT_EQ(readInstrumentFile(f.dataFolder() + "/Panel_A320/A320.cfg", saved), "");
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(saved.rows()[1].caption(), "A320 gauge");
   EXPECT_FALSE(saved.rows()[1].Checked);

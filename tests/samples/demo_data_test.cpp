@@ -45,9 +45,7 @@ TEST(DemoData, EveryInstrumentIsInTheCatalogAndNoneOverlapsAnother) {
     SCOPED_TRACE(p.name);
     const fs::path folder = kData / ("Panel_" + p.name);
     InstrumentList list;
-    std::string problem;
-    ASSERT_TRUE(readInstrumentFile((folder / (p.name + ".cfg")).string(), list, problem))
-        << problem;
+    ASSERT_EQ(readInstrumentFile((folder / (p.name + ".cfg")).string(), list), "");
     EXPECT_GE(list.size(), p.atLeast);
     const IniFile panelFile((folder / (p.name + ".ini")).string());
     EXPECT_TRUE(panelFile.readBool("Config", "ShowBackground", false));

@@ -80,8 +80,7 @@ TEST(InstrumentFile, WritesSortedQuotedLinesWithTheSettingsInForceAndReadsThemBa
   EXPECT_EQ(text, expected);
 
   InstrumentList back;
-  std::string problem;
-  ASSERT_TRUE(parseInstrumentText(text, "x.cfg", back, problem)) << problem;
+  ASSERT_EQ(parseInstrumentText(text, "x.cfg", back), "");
   ASSERT_EQ(back.size(), 3u);
   EXPECT_EQ(back.rows()[0].parameters(), "-a,b \"x\"");
   EXPECT_FALSE(back.rows()[1].Checked);
@@ -98,8 +97,7 @@ TEST(InstrumentFile, HandWrittenLinesReadLikeTheirQuotedForm) {
       "\"extra\"\r"
       "Map,App,/usr/bin/map,Y,,,,";
   InstrumentList list;
-  std::string problem;
-  ASSERT_TRUE(parseInstrumentText(text, "x.cfg", list, problem)) << problem;
+  ASSERT_EQ(parseInstrumentText(text, "x.cfg", list), "");
   ASSERT_EQ(list.size(), 3u);
   const auto& asi = list.rows()[0];
   EXPECT_EQ(asi.caption(), "ASI");
@@ -124,8 +122,7 @@ TEST(InstrumentFile, ShortLinesAndMissingFilesAreReportedWithTheirPlace) {
        {Case{good + "\r\n" + good + "\r\n\"B\",\"1\"\r\n" + good, 2, "line 3"},
         Case{good + "\r\n\r\n" + good + "\r\n", 1, "line 2"}, Case{"a,b,c,d,e,f,", 0, "line 1"}}) {
     InstrumentList list;
-    std::string problem;
-    EXPECT_FALSE(parseInstrumentText(c.text, "/d/Panel_A/A.cfg", list, problem));
+    const std::string problem = parseInstrumentText(c.text, "/d/Panel_A/A.cfg", list);
     EXPECT_EQ(problem, "Instrument list file /d/Panel_A/A.cfg is damaged: " + c.problem +
                            " holds fewer than eight fields");
     EXPECT_EQ(list.size(), c.rowsRead);
@@ -134,12 +131,10 @@ TEST(InstrumentFile, ShortLinesAndMissingFilesAreReportedWithTheirPlace) {
   TempDir dir;
   const std::string empty = dir.write("A.cfg", "");
   InstrumentList list;
-  std::string problem;
-  EXPECT_TRUE(readInstrumentFile(empty, list, problem));
+  EXPECT_EQ(readInstrumentFile(empty, list), "");
   EXPECT_TRUE(list.empty());
   const std::string gone = (dir.path() / "B.cfg").string();
-  EXPECT_FALSE(readInstrumentFile(gone, list, problem));
-  EXPECT_EQ(problem, "Instrument list file " + gone + " is missing");
+  EXPECT_EQ(readInstrumentFile(gone, list), "Instrument list file " + gone + " is missing");
 }
 
 TEST(InstrumentFile, ReadsTextMadeInTheWindowsCodePage) {
@@ -147,8 +142,7 @@ TEST(InstrumentFile, ReadsTextMadeInTheWindowsCodePage) {
   const std::string path =
       dir.write("A.cfg", "\"H\xF6he\",\"47000\",\"p\",\"Y\",\"g\",\"p\",\"1\",\"1\"\r\n");
   InstrumentList list;
-  std::string problem;
-  ASSERT_TRUE(readInstrumentFile(path, list, problem)) << problem;
+  ASSERT_EQ(readInstrumentFile(path, list), "");
   EXPECT_EQ(list.rows()[0].caption(), "Höhe");
 }
 
@@ -159,8 +153,7 @@ TEST(InstrumentFile, EachLineIsDecodedOnItsOwnAndAByteOrderMarkIsSkipped) {
                 "\xEF\xBB\xBF\"Caf\xC3\xA9\",\"47000\",\"p\",\"Y\",\"g\",\"p\",\"1\",\"1\"\r\n"
                 "\"H\xF6he\",\"47001\",\"p\",\"Y\",\"g\",\"p\",\"1\",\"1\"\r\n");
   InstrumentList list;
-  std::string problem;
-  ASSERT_TRUE(readInstrumentFile(path, list, problem)) << problem;
+  ASSERT_EQ(readInstrumentFile(path, list), "");
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list.rows()[0].caption(), "Caf\xC3\xA9");
   EXPECT_EQ(list.rows()[1].caption(), "H\xC3\xB6he");
@@ -173,8 +166,7 @@ TEST(InstrumentFile, LineBreakOrNulInAFieldStillReadsBack) {
   list.add(application("Map", "/usr/bin/map", std::string("-a\nb\0c", 6), true));
   saveInstrumentFile(dir.str(), "A", list, "g", "p");
   InstrumentList back;
-  std::string problem;
-  ASSERT_TRUE(readInstrumentFile(dir.file("Panel_A/A.cfg"), back, problem)) << problem;
+  ASSERT_EQ(readInstrumentFile(dir.file("Panel_A/A.cfg"), back), "");
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back.rows()[0].parameters(), "-a b");
   EXPECT_EQ(back.rows()[1].caption(), "Two  Lines");
@@ -297,8 +289,7 @@ TEST(InstrumentFile, ReadingSortsOnceIntoTheOrderOfAddingRowByRow) {
       text += instrumentLine(r, r.group(), r.flightSimPort()) + "\r\n";
     }
     InstrumentList read;
-    std::string problem;
-    ASSERT_TRUE(parseInstrumentText(text, "A.cfg", read, problem)) << problem;
+    ASSERT_EQ(parseInstrumentText(text, "A.cfg", read), "");
     ASSERT_EQ(read.size(), byRow.size());
     for (std::size_t i = 0; i < read.size(); ++i) {
       const InstrumentRow& a = read.rows()[i];

@@ -77,8 +77,7 @@ TEST_P(RowFields, WriteAndReadBackByteForByte) {
   const std::string written = dir.read("Panel_P/P.cfg");
 
   InstrumentList back;
-  std::string problem;
-  ASSERT_TRUE(readInstrumentFile(path, back, problem)) << problem;
+  ASSERT_EQ(readInstrumentFile(path, back), "");
   ASSERT_EQ(back.size(), 1u);
   const InstrumentRow& got = back.rows()[0];
   EXPECT_EQ(got.Checked, c.checked);
@@ -162,11 +161,7 @@ TEST_P(ListPieces, GiveTheRowsOfTheWholeText) {
     TempDir dir;
     const std::string path = dir.write("list.cfg", c.bom + text + last);
     InstrumentList pieces, whole;
-    std::string piecesProblem, wholeProblem;
-    const bool read = readInstrumentFile(path, pieces, piecesProblem);
-    const bool parsed = parseInstrumentText(text + last, path, whole, wholeProblem);
-    EXPECT_EQ(read, parsed);
-    EXPECT_EQ(piecesProblem, wholeProblem);
+    EXPECT_EQ(readInstrumentFile(path, pieces), parseInstrumentText(text + last, path, whole));
     EXPECT_EQ(pieces.rows(), whole.rows());
     EXPECT_EQ(pieces.size(), static_cast<std::size_t>(n + 4));
   }

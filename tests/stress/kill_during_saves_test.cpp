@@ -151,8 +151,7 @@ TEST(Stress, EveryFileIsWholeAfterKillsDuringSaves) {
 
   // The program's own readers take what is left.
   InstrumentList read;
-  std::string problem;
-  ASSERT_TRUE(readInstrumentFile(listPath, read, problem)) << problem;
+  ASSERT_EQ(readInstrumentFile(listPath, read), "");
   EXPECT_EQ(read.size(), stressList(0).size());
 
   std::cout << "kills " << kills << ", bad files " << badFiles << ", kills after a completed save "

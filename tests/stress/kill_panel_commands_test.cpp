@@ -98,8 +98,7 @@ bool newPanelWhole(const fs::path& folder, const std::string& name) {
       !files.count("Scrimlay.ini"))
     return false;
   InstrumentList list;
-  std::string problem;
-  if (!readInstrumentFile((folder / (name + ".cfg")).string(), list, problem) || list.size() != 0)
+  if (!readInstrumentFile((folder / (name + ".cfg")).string(), list).empty() || list.size() != 0)
     return false;
   const std::string& ini = files.at(name + ".ini");
   return ini.find("PanelName=" + name + "\r\n") != std::string::npos &&
