@@ -165,6 +165,16 @@ case "$actions" in
   *_NET_WM_ACTION_CLOSE*) ;;
   *) fail "the window manager says nothing of the main window's actions: $actions" ;;
 esac
+# The window asks for no Maximize itself: its Motif hints name functions (flag 1) and leave
+# out maximize (function 16) and resize (function 2).
+motif="$(xprop -id "$id" _MOTIF_WM_HINTS 2>&1 || true)"
+echo "$motif" >>"$logs/main-window-actions.txt"
+[[ "$motif" =~ =\ (0x[0-9a-f]+),\ (0x[0-9a-f]+), ]] ||
+  fail "the main window has no Motif hints: $motif"
+flags=$((BASH_REMATCH[1])) functions=$((BASH_REMATCH[2]))
+if ! (((flags & 1) && !(functions & 1) && !(functions & 16) && !(functions & 2))); then
+  fail "the main window's Motif hints allow Maximize or resizing: $motif"
+fi
 send PNL:Kill
 wait_for 60 "Vantrel to end on PNL:Kill" gone "$vantrel_pid"
 
