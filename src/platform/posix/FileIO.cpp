@@ -269,8 +269,11 @@ void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting 
     if ((mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) throw writeError(path);
     // A save that leaves the bytes as they are is not made: it would cost the disk two
     // syncs for nothing (a Start saves files that seldom change). What killed saves left
-    // waits for the next save that is made.
-    if (static_cast<std::size_t>(st.st_size) == bytes.size() && sameBytes(target, bytes)) return;
+    // is still cleared, as a made save would.
+    if (static_cast<std::size_t>(st.st_size) == bytes.size() && sameBytes(target, bytes)) {
+      if (lasting == Lasting::PowerLoss) removeStaleTemps(folder);
+      return;
+    }
   }
 
   const std::string temp = writeTemp(folder, bytes, mode, existed, lasting);
