@@ -26,7 +26,10 @@ bool isHiddenOrSystem(const std::string& folder, const std::string& name);
 // on failure.
 // What a save must outlive: a power loss (the bytes reach the disk before the rename), or
 // only the end of this program, however abrupt (the rename alone; the system writes the
-// bytes out in its own time).
+// bytes out in its own time). A new file that has only to outlive the program is written
+// where it goes, with no rename: one killed mid-way leaves it short, never another file's
+// bytes. POSIX: a save of the bytes this program last saw the file hold, to a file and
+// folder that show the same stamps as then, is known to change nothing and reads nothing.
 enum class Lasting { PowerLoss, ProgramEnd };
 void writeFileAtomic(const std::string& path, const std::string& bytes,
                      Lasting lasting = Lasting::PowerLoss);
@@ -64,6 +67,13 @@ const char* fileKindName(FileKind kind);
 std::string notRegularFileMessage(const std::string& path);
 std::string fileTooLargeMessage(const std::string& path, FileKind kind);
 
+// What a file showed when it was looked at: enough to tell later that it has not changed.
+struct FileStamp {
+  std::uint64_t device = 0, file = 0, size = 0, mode = 0;
+  std::int64_t modifiedNs = 0, changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 // A file opened for reading only when it is a regular file (a link to one counts) of at
 // most its kind's limit. Opening never waits: a pipe, socket or device at path is looked
 // at, never read.
@@ -82,16 +92,25 @@ class ReadableFile {
   std::ptrdiff_t read(char* buffer, std::size_t n);
   // The system's reason why open failed.
   const std::string& reason() const { return reason_; }
+  // What the file showed when it was opened (left empty where the host cannot tell).
+  const FileStamp& stamp() const { return stamp_; }
   void close();
 
  private:
   std::intptr_t handle_ = -1;
   std::uint64_t size_ = 0, left_ = 0;
   std::string reason_;
+  FileStamp stamp_;
 };
 
 // Whole file as bytes, under ReadableFile's checks. False when nothing is at path or it
 // cannot be read; throws Error for a file that is not regular or over kind's limit.
 bool readFileBytes(const std::string& path, std::string& bytes, FileKind kind);
+// The settings and the panel file are read at every Start and seldom change. Their bytes
+// are kept as last read, and given again while the file shows the stamp it showed then;
+// false when nothing is kept for path or the file has changed since (or the host cannot
+// tell, as on Windows).
+bool recallFileBytes(const std::string& path, std::string& bytes);
+void keepFileBytes(const std::string& path, const ReadableFile& file, const std::string& bytes);
 
 }  // namespace vantrel

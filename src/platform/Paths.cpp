@@ -193,6 +193,7 @@ std::string fileTooLargeMessage(const std::string& path, FileKind kind) {
 }
 
 bool readFileBytes(const std::string& path, std::string& bytes, FileKind kind) {
+  if (kind == FileKind::Ini && recallFileBytes(path, bytes)) return true;
   ReadableFile file;
   if (!file.open(path, kind)) return false;
   std::string data(static_cast<std::size_t>(file.size()), '\0');
@@ -205,6 +206,7 @@ bool readFileBytes(const std::string& path, std::string& bytes, FileKind kind) {
   }
   // A file that shrank since it was opened is read as far as it goes now.
   data.resize(got);
+  if (kind == FileKind::Ini && got == file.size()) keepFileBytes(path, file, data);
   bytes = std::move(data);
   return true;
 }

@@ -138,7 +138,7 @@ std::string toLowerAscii(std::string s) {
   return s;
 }
 
-bool sameTextIgnoreCase(const std::string& a, const std::string& b) {
+bool sameTextIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];

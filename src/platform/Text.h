@@ -24,7 +24,7 @@ long nextCodePoint(const std::string& s, std::size_t& i);
 std::string decodeFileLines(const std::string& bytes);
 std::string trim(const std::string& s);
 std::string toLowerAscii(std::string s);
-bool sameTextIgnoreCase(const std::string& a, const std::string& b);
+bool sameTextIgnoreCase(std::string_view a, std::string_view b);
 // The strict integer conversion: decimal, "$" or "0x" hexadecimal, optional sign; throws
 // conversionError on anything else.
 int strToInt(const std::string& text);

@@ -1,8 +1,13 @@
 #include "store/IniFile.h"
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Error.h"
@@ -41,12 +46,14 @@ struct Document {
   std::vector<Line> lines;
 };
 
-std::string trimBlanks(const std::string& s) {
+std::string_view trimmedView(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
   return s.substr(b, e - b);
 }
+
+std::string trimBlanks(const std::string& s) { return std::string(trimmedView(s)); }
 
 Document parse(const std::string& bytes) {
   Document doc;
@@ -77,22 +84,23 @@ std::string serialize(const Document& doc) {
   return out;
 }
 
-// The section named by a header line, or nullopt when the line is no header.
-std::optional<std::string> sectionName(const std::string& line) {
-  const std::string t = trimBlanks(line);
+// The section named by a header line, or nullopt when the line is no header. Views into
+// the line: a lookup walks every line and must not copy each.
+std::optional<std::string_view> sectionName(std::string_view line) {
+  const std::string_view t = trimmedView(line);
   if (t.empty() || t[0] != '[') return std::nullopt;
   const std::size_t close = t.rfind(']');
-  if (close == std::string::npos) return std::nullopt;
-  return trimBlanks(t.substr(1, close - 1));
+  if (close == std::string_view::npos) return std::nullopt;
+  return trimmedView(t.substr(1, close - 1));
 }
 
 // The key of a key line, or nullopt for comments and lines without "=".
-std::optional<std::string> keyName(const std::string& line) {
-  const std::string t = trimBlanks(line);
+std::optional<std::string_view> keyName(std::string_view line) {
+  const std::string_view t = trimmedView(line);
   if (t.empty() || t[0] == ';') return std::nullopt;
   const std::size_t eq = t.find('=');
-  if (eq == std::string::npos) return std::nullopt;
-  return trimBlanks(t.substr(0, eq));
+  if (eq == std::string_view::npos) return std::nullopt;
+  return trimmedView(t.substr(0, eq));
 }
 
 struct Location {
@@ -149,18 +157,9 @@ std::string singleLine(std::string s) {
 // What is written ends at a NUL, as what is read does.
 std::string untilNul(const std::string& s) { return s.substr(0, s.find('\0')); }
 
-std::optional<Document> load(const std::string& path) {
-  std::string bytes;
-  if (!readFileBytes(path, bytes, FileKind::Ini)) return std::nullopt;
-  return parse(bytes);
-}
-
-std::optional<std::string> lookup(const std::optional<Document>& doc, const std::string& section,
-                                  const std::string& key) {
-  if (!doc) return std::nullopt;
-  const Location loc = locate(*doc, section, key);
-  if (!loc.key) return std::nullopt;
-  const std::string& text = doc->lines[*loc.key].text;
+// The value of the key on the given line.
+std::string valueOn(const Document& doc, std::size_t line) {
+  const std::string& text = doc.lines[line].text;
   std::string rest = text.substr(text.find('=') + 1);
   // A value ends at a NUL, as the text it came from would: what follows must never reach
   // a file path.
@@ -169,13 +168,41 @@ std::optional<std::string> lookup(const std::optional<Document>& doc, const std:
   return limitChars(value, kMaxValueChars);
 }
 
+std::string indexName(std::string_view section, std::string_view key) {
+  std::string name;
+  name.reserve(section.size() + key.size() + 1);
+  name.append(section).append(1, '\n').append(key);
+  return toLowerAscii(std::move(name));
+}
+
+// Each key's line as locate finds it (the first section of a name, the first key of a
+// name in it), so reading many keys walks the lines once. No name holds a line break, so
+// "section\nkey" names one pair.
+std::unordered_map<std::string, std::size_t> indexKeys(const Document& doc) {
+  std::unordered_map<std::string, std::size_t> index;
+  std::unordered_set<std::string> sections;
+  std::string section;
+  bool counts = false;
+  for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+    const std::string& text = doc.lines[i].text;
+    if (auto name = sectionName(text)) {
+      section = toLowerAscii(std::string(*name));
+      counts = sections.insert(section).second;
+      continue;
+    }
+    if (!counts) continue;
+    if (auto k = keyName(text)) index.emplace(indexName(section, *k), i);
+  }
+  return index;
+}
+
 std::string lineEnding(const Document& doc) {
   for (const Line& l : doc.lines)
     if (!l.eol.empty()) return l.eol;
   return "\r\n";
 }
 
-bool isBlankLine(const Line& l) { return trimBlanks(l.text).empty(); }
+bool isBlankLine(const Line& l) { return trimmedView(l.text).empty(); }
 
 Document loadForWrite(const std::string& path) {
   std::string bytes;
@@ -281,17 +308,51 @@ bool parseProfileInteger(const std::string& text, std::int32_t& value) {
   return true;
 }
 
-// What the first read of an object found: the file's lines, or none.
+// What the first read of an object found: the file's bytes, its lines and where its keys
+// stand, or no file.
 struct IniFile::Cached {
+  std::string bytes;
   std::optional<Document> doc;
+  std::unordered_map<std::string, std::size_t> keys;
 };
+
+// The last few small files read, parsed. A Start reads the same settings and panel file
+// each time; bytes that match what was parsed before need no second parse.
+namespace {
+constexpr std::size_t kMaxParsedBytes = 64 * 1024;
+constexpr std::size_t kMaxParsedFiles = 8;
+}  // namespace
+
+std::shared_ptr<const IniFile::Cached> IniFile::parsed(const std::string& path) {
+  static std::mutex parsedMutex;
+  static std::vector<std::pair<std::string, std::shared_ptr<const Cached>>> parsedFiles;
+  auto cached = std::make_shared<Cached>();
+  if (!readFileBytes(path, cached->bytes, FileKind::Ini)) return cached;
+  {
+    const std::lock_guard<std::mutex> lock(parsedMutex);
+    for (const auto& [p, c] : parsedFiles)
+      if (p == path && c->bytes == cached->bytes) return c;
+  }
+  cached->doc = parse(cached->bytes);
+  cached->keys = indexKeys(*cached->doc);
+  if (cached->bytes.size() <= kMaxParsedBytes) {
+    const std::lock_guard<std::mutex> lock(parsedMutex);
+    std::erase_if(parsedFiles, [&](const auto& entry) { return entry.first == path; });
+    if (parsedFiles.size() >= kMaxParsedFiles) parsedFiles.erase(parsedFiles.begin());
+    parsedFiles.emplace_back(path, cached);
+  }
+  return cached;
+}
 
 IniFile::IniFile(std::string path, FlagStyle flags) : path_(std::move(path)), flags_(flags) {}
 
 std::optional<std::string> IniFile::lookup(const std::string& section,
                                            const std::string& key) const {
-  if (!cache_) cache_ = std::make_shared<const Cached>(Cached{load(path_)});
-  return vantrel::lookup(cache_->doc, section, key);
+  if (!cache_) cache_ = parsed(path_);
+  if (!cache_->doc) return std::nullopt;
+  const auto at = cache_->keys.find(indexName(section, key));
+  if (at == cache_->keys.end()) return std::nullopt;
+  return valueOn(*cache_->doc, at->second);
 }
 
 std::string IniFile::readString(const std::string& section, const std::string& key,

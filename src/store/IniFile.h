@@ -53,6 +53,8 @@ class IniFile {
 
  private:
   struct Cached;
+  // The file's bytes, lines and keys, parsed anew only when its bytes changed.
+  static std::shared_ptr<const Cached> parsed(const std::string& path);
   std::optional<std::string> lookup(const std::string& section, const std::string& key) const;
 
   std::string path_;

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/ProcIdentity.h"
 #include "platform_test_util.h"
 
 namespace vantrel {
@@ -175,6 +176,48 @@ TEST_F(PosixProcessTest, TerminateEndsTheProcessAndCloseLeavesNoZombie) {
   EXPECT_FALSE(platform.terminateProcess(0, 0));
   EXPECT_FALSE(platform.terminateProcess(999999, 0));
   EXPECT_TRUE(childrenOf(getpid()).empty());
+}
+
+// A child's identity is taken from the clock and the started program, not from /proc; it
+// must be what /proc shows, or a killed manager's successor would not know its instruments.
+TEST_F(PosixProcessTest, ChildIdentityIsWhatProcShows) {
+  const std::string linked = dir / "linked.exe";
+  std::filesystem::create_symlink(RecordingInstrument, linked);
+  const std::string script = dir / "script.exe";
+  std::ofstream(script) << "#!/bin/sh\nexec sleep 30\n";
+  chmod(script.c_str(), 0755);
+  struct Case {
+    std::string program;
+    std::string recorded;  // the program the identity names
+  };
+  const Case cases[] = {
+      {RecordingInstrument, std::filesystem::canonical(RecordingInstrument).string()},
+      {linked, std::filesystem::canonical(RecordingInstrument).string()},
+      // A script is named as started, where /proc names its interpreter.
+      {script, std::filesystem::canonical(script).string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    // Enough starts that some fall across a tick of the clock.
+    std::vector<ProcessHandle> handles;
+    for (int i = 0; i < 25; ++i) handles.push_back(platform.createProcess("\"" + c.program + "\""));
+    for (const ProcessHandle h : handles) {
+      const std::optional<ProcessIdentity> id = platform.processIdentity(h);
+      const std::optional<ProcessIdentity> proc = posix::identityOf(platform.pidOf(h));
+      ASSERT_TRUE(id && proc);
+      EXPECT_EQ(id->pid, proc->pid);
+      EXPECT_EQ(id->startTime, proc->startTime);
+      EXPECT_EQ(id->program, c.recorded);
+      EXPECT_TRUE(platform.isRunning(*id));
+    }
+    for (const ProcessHandle h : handles) {
+      const int pid = platform.pidOf(h);
+      EXPECT_TRUE(platform.terminateProcess(h, 0));
+      ASSERT_TRUE(waitUntil([&] { return processState(pid) == 'Z'; }, 2000));
+      EXPECT_FALSE(platform.processIdentity(h)) << "an ended child is recorded";
+      platform.closeProcess(h);
+    }
+  }
 }
 
 TEST_F(PosixProcessTest, TerminateAlsoEndsWhatTheProgramStarted) {

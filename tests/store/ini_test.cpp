@@ -145,6 +145,20 @@ TEST(IniRead, OnlyTheFirstSectionOfANameCounts) {
   EXPECT_EQ(ini.readString("T", "B", "d"), "2");
 }
 
+TEST(IniRead, TheFirstKeyOfANameInItsSectionCounts) {
+  TempDir dir;
+  dir.write("f.ini", "K=0\n[ s ]\n k = 1\nK=2\n;L=3\n[T]\n[\xC3\x89]\nK=4\n[\xC3\xA9]\nK=5\n");
+  const IniFile ini(dir.file("f.ini"));
+  struct Case {
+    const char *section, *key, *value;
+  };
+  for (const Case& c : {Case{"S", "K", "1"}, Case{"s", "k", "1"}, Case{"", "K", "d"},
+                        Case{"S", ";L", "d"}, Case{"T", "K", "d"},
+                        // Case is folded for ASCII letters only, as the names were written.
+                        Case{"\xC3\x89", "K", "4"}, Case{"\xC3\xA9", "k", "5"}})
+    EXPECT_EQ(ini.readString(c.section, c.key, "d"), c.value) << c.section << "/" << c.key;
+}
+
 TEST(IniRead, ValueEndsAtNul) {
   TempDir dir;
   dir.write("f.ini", std::string("[S]\nK=a.exe\0/../../x\nQ=\"q\"\0tail\nJ=2\n", 36));

@@ -17,6 +17,7 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/posix/FileMemo.h"
 #include "platform/posix/OwnedFd.h"
 
 namespace vantrel {
@@ -59,11 +60,12 @@ std::string resolveLink(const std::string& path) {
   return {};
 }
 
-// Whether the file at path holds exactly bytes.
-bool sameBytes(const std::string& path, const std::string& bytes) {
+// Whether the file at path holds exactly bytes; stamp is what the file showed.
+bool sameBytes(const std::string& path, const std::string& bytes, FileStamp& stamp) {
   try {
     ReadableFile file;
     if (!file.open(path, FileKind::Archive) || file.size() != bytes.size()) return false;
+    stamp = file.stamp();
     char buffer[65536];
     std::size_t at = 0;
     for (;;) {
@@ -253,7 +255,48 @@ bool processHasEnded(std::int64_t pid) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+namespace {
+
+// The bytes as a new file at path; false, with nothing left there, when it cannot be made
+// (among others because something is there by now).
+bool writeNew(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool ok = writeAll(fd, bytes.data(), bytes.size());
+  if (::close(fd) != 0 || !ok) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Whether a save of bytes to path would change nothing: they are what this program saw the
+// file hold, and neither the file nor its folder (where a killed save may have left its
+// temporary file) has changed since.
+bool knownUnchanged(const std::string& path, const std::string& bytes) {
+  struct stat file;
+  struct stat folder;
+  if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
+      static_cast<std::size_t>(file.st_size) != bytes.size() ||
+      ::stat(folderOf(path).c_str(), &folder) != 0)
+    return false;
+  const FileStamp folderStamp = posix::stampOf(folder);
+  std::string kept;
+  return posix::recalled(path, posix::stampOf(file), &folderStamp, kept) && kept == bytes;
+}
+
+// Keeps what a save found the file at path to hold already, with its folder's stamp now.
+void keepUnchanged(const std::string& path, const FileStamp& file, const std::string& bytes) {
+  struct stat folder;
+  if (::stat(folderOf(path).c_str(), &folder) != 0) return;
+  const FileStamp folderStamp = posix::stampOf(folder);
+  posix::keep(path, file, &folderStamp, bytes);
+}
+
+}  // namespace
+
 void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting lasting) {
+  if (knownUnchanged(path, bytes)) return;
   const std::string target = resolveLink(path);
   if (target.empty()) throw writeError(path);
   const std::string folder = folderOf(target);
@@ -270,11 +313,18 @@ void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting 
     // A save that leaves the bytes as they are is not made: it would cost the disk two
     // syncs for nothing (a Start saves files that seldom change). What killed saves left
     // is still cleared, as a made save would.
-    if (static_cast<std::size_t>(st.st_size) == bytes.size() && sameBytes(target, bytes)) {
+    FileStamp stamp;
+    if (static_cast<std::size_t>(st.st_size) == bytes.size() && sameBytes(target, bytes, stamp)) {
       if (lasting == Lasting::PowerLoss) removeStaleTemps(folder);
+      if (target == path) keepUnchanged(path, stamp, bytes);
       return;
     }
   }
+
+  // Nothing to replace and only the end of this program to outlive (the run-state file at
+  // each Start): the file is made where it goes. One killed while writing leaves it short,
+  // and a short file's cut line is refused by its reader as a missing file would be.
+  if (!existed && lasting == Lasting::ProgramEnd && writeNew(target, bytes)) return;
 
   const std::string temp = writeTemp(folder, bytes, mode, existed, lasting);
   if (temp.empty()) throw writeError(path);
@@ -324,6 +374,7 @@ bool ReadableFile::open(const std::string& path, FileKind kind) {
     ::close(fd);
     return false;
   }
+  stamp_ = posix::stampOf(st);
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     // A folder is no file either, but a missing one is how callers have always seen it.

@@ -83,6 +83,10 @@ class PosixPlatform : public Platform {
     int pid = 0;
     OwnedFd pidfd;  // none where the kernel has no pidfd
     bool killed = false;
+    // Its start time in clock ticks since boot, where the spawn fell within one tick
+    // (-1 otherwise), and the program it was started with: its identity without /proc.
+    long long startTicks = -1;
+    std::string program;
   };
 
   // Reaps whatever of pending_ has ended. Only the destructor calls it, once the reaper

@@ -14,6 +14,7 @@
 
 #include "platform/CommandLine.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/ProcIdentity.h"
 #include "platform/posix/Spawn.h"
 
 namespace vantrel {
@@ -53,9 +54,17 @@ ProcessHandle PosixPlatform::createProcess(const ArgumentList& arguments) {
   std::vector<std::string> args = arguments.arguments();
   if (args.empty() || args[0].empty()) return 0;
   std::replace(args[0].begin(), args[0].end(), '\\', '/');
+  // The kernel notes the child's start between these two looks at the clock.
+  const long long before = bootTick();
   const pid_t pid = spawnChild(args[0], args, SpawnIo{});
+  const long long after = bootTick();
   if (pid < 0) return 0;
-  Child child{pid, OwnedFd(pidfdOpen(pid))};
+  Child child;
+  child.pid = pid;
+  child.pidfd.reset(pidfdOpen(pid));
+  if (before >= 0 && before == after) child.startTicks = before;
+  // A program found on PATH is left to /proc to name.
+  if (args[0].find('/') != std::string::npos) child.program = args[0];
 
   const Held lock(mutex_);
   const ProcessHandle handle = nextHandle_++;
@@ -252,7 +261,7 @@ bool PosixPlatform::startDetached(const std::vector<std::string>& args) {
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   } catch (const std::system_error&) {
     const Held lock(mutex_);
-    handToReaper(Child{pid, OwnedFd(pidfdOpen(pid))}, lock);
+    handToReaper(Child{pid, OwnedFd(pidfdOpen(pid)), false, -1, {}}, lock);
   }
   return true;
 }

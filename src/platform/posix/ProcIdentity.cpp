@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 #include <climits>
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -92,6 +94,30 @@ std::optional<ProcessIdentity> identityOf(pid_t pid) {
   return id;
 }
 
+long long bootTick() {
+  static const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+  // The kernel's own conversion is a plain division only for these.
+  if (ticksPerSecond <= 0 || 1'000'000'000 % ticksPerSecond != 0) return -1;
+  timespec now{};
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  const long long ns = static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  return ns / (1'000'000'000 / ticksPerSecond);
+}
+
+std::optional<ProcessIdentity> childIdentity(pid_t pid, long long startTicks,
+                                             const std::string& path) {
+  std::optional<ProcessIdentity> id;
+  if (startTicks < 0) {
+    id = identityOf(pid);
+    if (!id) return std::nullopt;
+  } else {
+    id = ProcessIdentity{pid, bootId() + ":" + std::to_string(startTicks), {}};
+  }
+  char resolved[PATH_MAX];
+  id->program = ::realpath(path.c_str(), resolved) != nullptr ? resolved : "";
+  return id;
+}
+
 }  // namespace vantrel::posix
 
 namespace vantrel {
@@ -124,7 +150,11 @@ std::optional<ProcessIdentity> PosixPlatform::processIdentity(ProcessHandle hand
   const auto it = children_.find(handle);
   // Unreaped, the child keeps its number, so /proc speaks of it and no stranger.
   if (it == children_.end()) return std::nullopt;
-  return identityOf(it->second.pid);
+  const Child& child = it->second;
+  if (child.program.empty()) return identityOf(child.pid);
+  // An ended child is no process to record.
+  if (posix::endedState(child.pid, child.pidfd.get()) != 0) return std::nullopt;
+  return posix::childIdentity(child.pid, child.startTicks, child.program);
 }
 
 std::optional<ProcessIdentity> PosixPlatform::ownIdentity() {

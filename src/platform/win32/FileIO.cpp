@@ -274,4 +274,11 @@ bool isHiddenOrSystem(const std::string& folder, const std::string& name) {
          (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
 }
 
+// Windows keeps no bytes: without the file's change time at hand a file rewritten in place
+// could not be told from one left alone.
+bool recallFileBytes(const std::string& /*path*/, std::string& /*bytes*/) { return false; }
+
+void keepFileBytes(const std::string& /*path*/, const ReadableFile& /*file*/,
+                   const std::string& /*bytes*/) {}
+
 }  // namespace vantrel
