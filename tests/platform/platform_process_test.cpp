@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/ProcIdentity.h"
@@ -217,6 +218,30 @@ TEST_F(PosixProcessTest, ChildIdentityIsWhatProcShows) {
       EXPECT_FALSE(platform.processIdentity(h)) << "an ended child is recorded";
       platform.closeProcess(h);
     }
+  }
+}
+
+// Starts made at the same time on several threads each get a child of their own.
+TEST_F(PosixProcessTest, StartsOnSeveralThreadsAtOnce) {
+  constexpr int kThreads = 4, kEach = 10;
+  std::vector<ProcessHandle> handles(kThreads * kEach);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i)
+        handles[static_cast<std::size_t>(t * kEach + i)] =
+            platform.createProcess(quotedHelper() + " " + std::to_string(t * kEach + i));
+    });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    ASSERT_NE(handles[i], 0u);
+    const auto args = waitForArgs(dir.path(), platform.pidOf(handles[i]));
+    ASSERT_TRUE(args.has_value());
+    EXPECT_EQ(args->back(), std::to_string(i));
+  }
+  for (const ProcessHandle h : handles) {
+    EXPECT_TRUE(platform.terminateProcess(h, 0));
+    platform.closeProcess(h);
   }
 }
 

@@ -90,8 +90,8 @@ class Memo {
     }
     if (!trusted) return;
     if (kept_.size() >= kMaxKeptFiles) kept_.erase(kept_.begin());
-    kept_.push_back(Kept{path, file, folder ? std::optional<FileStamp>(*folder) : std::nullopt,
-                         bytes});
+    kept_.push_back(
+        Kept{path, file, folder ? std::optional<FileStamp>(*folder) : std::nullopt, bytes});
   }
 
  private:

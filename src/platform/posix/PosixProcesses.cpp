@@ -56,12 +56,13 @@ ProcessHandle PosixPlatform::createProcess(const ArgumentList& arguments) {
   std::replace(args[0].begin(), args[0].end(), '\\', '/');
   // The kernel notes the child's start between these two looks at the clock.
   const long long before = bootTick();
-  const pid_t pid = spawnChild(args[0], args, SpawnIo{});
+  int pidfd = -1;
+  const pid_t pid = spawnChild(args[0], args, SpawnIo{}, &pidfd);
   const long long after = bootTick();
   if (pid < 0) return 0;
   Child child;
   child.pid = pid;
-  child.pidfd.reset(pidfdOpen(pid));
+  child.pidfd.reset(pidfd);
   if (before >= 0 && before == after) child.startTicks = before;
   // A program found on PATH is left to /proc to name.
   if (args[0].find('/') != std::string::npos) child.program = args[0];

@@ -3,15 +3,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "platform/posix/OwnedFd.h"
@@ -139,11 +144,11 @@ std::string findProgram(const std::string& name) {
   }
 }
 
-// Starts a child in a process group of its own with default signal handling, an empty
-// signal mask, the manager's environment and working folder, and descriptors 0 to 2 only.
-// Returns its pid, or -1; a program that cannot be executed is reported here, not by a
-// child that exits at once.
-pid_t spawnChild(const std::string& path, const std::vector<std::string>& args, const SpawnIo& io) {
+namespace {
+
+// The C library's spawn: the way on kernels without what spawnDirect needs.
+pid_t spawnByLibrary(const std::string& path, const std::vector<std::string>& args,
+                     const SpawnIo& io) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (io.stdinFd >= 0)
@@ -199,6 +204,182 @@ pid_t spawnChild(const std::string& path, const std::vector<std::string>& args, 
   return pid;
 }
 
+#ifndef CLOSE_RANGE_UNSHARE
+#define CLOSE_RANGE_UNSHARE (1U << 1)
+#endif
+#ifndef CLONE_PIDFD
+#define CLONE_PIDFD 0x00001000
+#endif
+
+// What the child of spawnDirect needs, made ready by the parent: the child shares the
+// parent's memory until its exec and may not allocate.
+struct Plan {
+  std::vector<const char*> candidates;  // the paths to try, in PATH's order
+  std::vector<char*> argv;
+  int stdinFd = -1, stdoutFd = -1;
+  bool quiet = false;
+  std::atomic<int> error{0};  // why the last exec failed, for the parent
+};
+
+// Raw system calls only: the C library's wrappers may take locks another thread of the
+// manager holds, and the child shares the manager's memory.
+long sys(long number, long a = 0, long b = 0, long c = 0, long d = 0) {
+  return syscall(number, a, b, c, d);
+}
+
+// The kernel's struct sigaction for rt_sigaction.
+struct KernelSigaction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  std::uint64_t mask;
+};
+
+// Where close_range is missing, descriptors are closed one by one up to this.
+constexpr long kMaxClosedFd = 65536;
+
+// Descriptor fd as target too, and kept across the exec.
+bool moveTo(long fd, long target) {
+  if (fd == target) return sys(SYS_fcntl, fd, F_SETFD, 0) == 0;
+  return sys(SYS_dup2, fd, target) == target;
+}
+
+// Descriptors 0 to 2 as the plan says, in a table of the child's own: the kernel copies
+// only those below the first descriptor closed, so the copy does not grow with the
+// descriptors the manager holds (a pidfd for each running instrument).
+bool ownDescriptors(const Plan& plan) {
+  const int highest = std::max({2, plan.stdinFd, plan.stdoutFd});
+  if (sys(SYS_close_range, highest + 1, ~0L, CLOSE_RANGE_UNSHARE) != 0) {
+    // Kernels before close_range: a copy of the whole table, then the closes.
+    if (sys(SYS_unshare, CLONE_FILES) != 0) return false;
+    for (long fd = highest + 1; fd < kMaxClosedFd; ++fd) sys(SYS_close, fd);
+  }
+  if (plan.stdinFd >= 0 && !moveTo(plan.stdinFd, 0)) return false;
+  if (plan.stdoutFd >= 0 && !moveTo(plan.stdoutFd, 1)) return false;
+  if (plan.quiet) {
+    const long null = sys(SYS_openat, AT_FDCWD, reinterpret_cast<long>("/dev/null"), O_RDWR);
+    if (null < 0) return false;
+    if ((plan.stdinFd < 0 && !moveTo(null, 0)) || (plan.stdoutFd < 0 && !moveTo(null, 1)) ||
+        !moveTo(null, 2))
+      return false;
+  }
+  sys(SYS_close_range, 3, ~0L, 0);
+  return true;
+}
+
+int childMain(void* arg) {
+  Plan& plan = *static_cast<Plan*>(arg);
+  // Every disposition back to the default, those the manager ignores included: a handler
+  // of the manager's must not run here, in its memory, nor an ignored signal stay ignored.
+  KernelSigaction dfl{};
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP)
+      sys(SYS_rt_sigaction, sig, reinterpret_cast<long>(&dfl), 0, sizeof dfl.mask);
+  int failure = 0;
+  if (sys(SYS_setpgid, 0, 0) != 0 || !ownDescriptors(plan)) {
+    failure = errno;
+  } else {
+    const std::uint64_t none = 0;
+    sys(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&none), 0, sizeof none);
+    failure = ENOENT;
+    for (const char* candidate : plan.candidates) {
+      sys(SYS_execve, reinterpret_cast<long>(candidate), reinterpret_cast<long>(plan.argv.data()),
+          reinterpret_cast<long>(environ));
+      // Like a search of PATH: a place where the program is not, or may not be run, is
+      // passed over; any other failure ends the search.
+      const int e = errno;
+      if (e != ENOENT && e != ENOTDIR && e != EACCES) {
+        failure = e;
+        break;
+      }
+      if (e == EACCES) failure = e;
+    }
+  }
+  plan.error.store(failure == 0 ? ENOEXEC : failure);
+  sys(SYS_exit_group, 127);
+  return 127;
+}
+
+// The child's stack: the parent waits for the child's exec, so one serves every spawn.
+std::mutex stackMutex;
+alignas(64) unsigned char childStack[64 * 1024];
+
+// -2 where the kernel lacks what this spawn needs.
+pid_t spawnDirect(const std::string& path, const std::vector<std::string>& args, const SpawnIo& io,
+                  int* pidfd) {
+  Plan plan;
+  plan.stdinFd = io.stdinFd;
+  plan.stdoutFd = io.stdoutFd;
+  plan.quiet = io.quiet;
+  std::vector<std::string> paths;
+  if (path.find('/') != std::string::npos) {
+    paths.push_back(path);
+  } else {
+    const char* env = std::getenv("PATH");
+    const std::string list = env != nullptr ? env : "/bin:/usr/bin";
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = list.find(':', start);
+      const std::string dir = list.substr(start, end == std::string::npos ? end : end - start);
+      paths.push_back((dir.empty() ? std::string(".") : dir) + "/" + path);
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  for (const std::string& p : paths) plan.candidates.push_back(p.c_str());
+  for (const std::string& a : args) plan.argv.push_back(const_cast<char*>(a.c_str()));
+  plan.argv.push_back(nullptr);
+
+  // No handler of the manager's may run in the child before it has reset them all.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  int fd = -1;
+  pid_t pid = -1;
+  int cloneError = 0;
+  {
+    // A spawn on another thread, or a lock a fork copied held, means a stack of its own.
+    std::unique_lock<std::mutex> lock(stackMutex, std::try_to_lock);
+    void* own = lock.owns_lock() ? MAP_FAILED
+                                 : mmap(nullptr, sizeof childStack, PROT_READ | PROT_WRITE,
+                                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    unsigned char* stack = lock.owns_lock() ? childStack : static_cast<unsigned char*>(own);
+    if (stack != MAP_FAILED)
+      pid = clone(childMain, stack + sizeof childStack,
+                  CLONE_VM | CLONE_VFORK | CLONE_FILES | CLONE_PIDFD | SIGCHLD, &plan, &fd);
+    cloneError = errno;
+    if (own != MAP_FAILED) munmap(own, sizeof childStack);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) return cloneError == EINVAL || cloneError == ENOSYS ? -2 : -1;
+  OwnedFd owned(fd);
+  if (const int failure = plan.error.load(); failure != 0) {
+    siginfo_t info;
+    while (!waitChild(pid, fd, info, WEXITED) && errno == EINTR) {
+    }
+    errno = failure;
+    return -1;
+  }
+  if (pidfd != nullptr) *pidfd = owned.release();
+  return pid;
+}
+
+}  // namespace
+
+// Starts a child in a process group of its own with default signal handling, an empty
+// signal mask, the manager's environment and working folder, and descriptors 0 to 2 only.
+// Returns its pid, or -1; a program that cannot be executed is reported here, not by a
+// child that exits at once.
+pid_t spawnChild(const std::string& path, const std::vector<std::string>& args, const SpawnIo& io,
+                 int* pidfd) {
+  if (pidfd != nullptr) *pidfd = -1;
+  const pid_t pid = spawnDirect(path, args, io, pidfd);
+  if (pid != -2) return pid;
+  const pid_t made = spawnByLibrary(path, args, io);
+  if (made >= 0 && pidfd != nullptr) *pidfd = pidfdOpen(made);
+  return made;
+}
+
 // Runs a helper command with a bounded time; its output when it ended with status 0.
 namespace {
 
@@ -224,15 +405,16 @@ std::optional<std::string> runHelper(const std::vector<std::string>& args) {
   if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
   OwnedFd readEnd(ends[0]);
   pid_t pid = -1;
+  int childFd = -1;
   {
     const OwnedFd writeEnd(ends[1]);  // closed here so the read below sees the end
     SpawnIo io;
     io.stdoutFd = writeEnd.get();
     io.quiet = true;
-    pid = spawnChild(args[0], args, io);
+    pid = spawnChild(args[0], args, io, &childFd);
   }
   if (pid < 0) return std::nullopt;
-  const OwnedFd pidfd(pidfdOpen(pid));
+  const OwnedFd pidfd(childFd);
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(HelperTimeoutMs);
   const std::string text = readUntil(readEnd.get(), deadline);

@@ -46,8 +46,11 @@ struct SpawnIo {
 // Starts a child in a process group of its own with default signal handling, an empty
 // signal mask, the manager's environment and working folder, and descriptors 0 to 2 only.
 // Returns its pid, or -1; a program that cannot be executed is reported here, not by a
-// child that exits at once.
-pid_t spawnChild(const std::string& path, const std::vector<std::string>& args, const SpawnIo& io);
+// child that exits at once. pidfd, when given, receives the child's pidfd (-1 without),
+// made with the child, so no other child can have taken its number in between. The cost
+// of a start does not grow with the descriptors the manager holds.
+pid_t spawnChild(const std::string& path, const std::vector<std::string>& args, const SpawnIo& io,
+                 int* pidfd = nullptr);
 
 // Runs a helper command with a bounded time; its output when it ended with status 0.
 std::optional<std::string> runHelper(const std::vector<std::string>& args);
