@@ -304,37 +304,28 @@ int childMain(void* arg) {
 std::mutex stackMutex;
 alignas(64) unsigned char childStack[64 * 1024];
 
-// -2 where the kernel lacks what this spawn needs.
-pid_t spawnDirect(const std::string& path, const std::vector<std::string>& args, const SpawnIo& io,
-                  int* pidfd) {
-  Plan plan;
-  plan.stdinFd = io.stdinFd;
-  plan.stdoutFd = io.stdoutFd;
-  plan.quiet = io.quiet;
+// Where an exec of path may find the program: path itself, or each folder of PATH.
+std::vector<std::string> execCandidates(const std::string& path) {
+  if (path.find('/') != std::string::npos) return {path};
   std::vector<std::string> paths;
-  if (path.find('/') != std::string::npos) {
-    paths.push_back(path);
-  } else {
-    const char* env = std::getenv("PATH");
-    const std::string list = env != nullptr ? env : "/bin:/usr/bin";
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t end = list.find(':', start);
-      const std::string dir = list.substr(start, end == std::string::npos ? end : end - start);
-      paths.push_back((dir.empty() ? std::string(".") : dir) + "/" + path);
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
+  const char* env = std::getenv("PATH");
+  const std::string list = env != nullptr ? env : "/bin:/usr/bin";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = list.find(':', start);
+    const std::string dir = list.substr(start, end == std::string::npos ? end : end - start);
+    paths.push_back((dir.empty() ? std::string(".") : dir) + "/" + path);
+    if (end == std::string::npos) return paths;
+    start = end + 1;
   }
-  for (const std::string& p : paths) plan.candidates.push_back(p.c_str());
-  for (const std::string& a : args) plan.argv.push_back(const_cast<char*>(a.c_str()));
-  plan.argv.push_back(nullptr);
+}
 
-  // No handler of the manager's may run in the child before it has reset them all.
+// The child of plan, cloned with every signal blocked: no handler of the manager's may run
+// in it before it has reset them all. -1 with errno when it cannot be made.
+pid_t cloneChild(Plan& plan, int& pidfd) {
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  int fd = -1;
   pid_t pid = -1;
   int cloneError = 0;
   {
@@ -346,12 +337,30 @@ pid_t spawnDirect(const std::string& path, const std::vector<std::string>& args,
     unsigned char* stack = lock.owns_lock() ? childStack : static_cast<unsigned char*>(own);
     if (stack != MAP_FAILED)
       pid = clone(childMain, stack + sizeof childStack,
-                  CLONE_VM | CLONE_VFORK | CLONE_FILES | CLONE_PIDFD | SIGCHLD, &plan, &fd);
+                  CLONE_VM | CLONE_VFORK | CLONE_FILES | CLONE_PIDFD | SIGCHLD, &plan, &pidfd);
     cloneError = errno;
     if (own != MAP_FAILED) munmap(own, sizeof childStack);
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (pid < 0) return cloneError == EINVAL || cloneError == ENOSYS ? -2 : -1;
+  errno = cloneError;
+  return pid;
+}
+
+// -2 where the kernel lacks what this spawn needs.
+pid_t spawnDirect(const std::string& path, const std::vector<std::string>& args, const SpawnIo& io,
+                  int* pidfd) {
+  Plan plan;
+  plan.stdinFd = io.stdinFd;
+  plan.stdoutFd = io.stdoutFd;
+  plan.quiet = io.quiet;
+  const std::vector<std::string> paths = execCandidates(path);
+  for (const std::string& p : paths) plan.candidates.push_back(p.c_str());
+  for (const std::string& a : args) plan.argv.push_back(const_cast<char*>(a.c_str()));
+  plan.argv.push_back(nullptr);
+
+  int fd = -1;
+  const pid_t pid = cloneChild(plan, fd);
+  if (pid < 0) return errno == EINVAL || errno == ENOSYS ? -2 : -1;
   OwnedFd owned(fd);
   if (const int failure = plan.error.load(); failure != 0) {
     siginfo_t info;
