@@ -61,10 +61,10 @@ std::string_view fieldAt(std::string_view text, std::size_t from, int index) {
   }
 }
 
-// The program a process runs, as /proc links it; empty where it is not shown.
-std::string programOf(const std::string& base) {
+// The file a /proc link names; empty where it is not shown.
+std::string programOf(const std::string& link) {
   char exe[PATH_MAX];
-  const ssize_t n = readlink((base + "/exe").c_str(), exe, sizeof exe - 1);
+  const ssize_t n = readlink(link.c_str(), exe, sizeof exe - 1);
   std::string program(exe, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
   // A program replaced on disk while it runs is still the same program.
   const std::string deleted = " (deleted)";
@@ -90,7 +90,7 @@ std::optional<ProcessIdentity> identityOf(pid_t pid) {
   ProcessIdentity id;
   id.pid = pid;
   id.startTime = bootId() + ":" + std::string(started);
-  id.program = programOf(base);
+  id.program = programOf(base + "/exe");
   return id;
 }
 
@@ -113,8 +113,10 @@ std::optional<ProcessIdentity> childIdentity(pid_t pid, long long startTicks,
   } else {
     id = ProcessIdentity{pid, bootId() + ":" + std::to_string(startTicks), {}};
   }
-  char resolved[PATH_MAX];
-  id->program = ::realpath(path.c_str(), resolved) != nullptr ? resolved : "";
+  // The file as the kernel names it once opened: every link followed, in one walk of the
+  // path where realpath would walk each of its prefixes.
+  const OwnedFd file(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  id->program = file.valid() ? programOf("/proc/self/fd/" + std::to_string(file.get())) : "";
   return id;
 }
 

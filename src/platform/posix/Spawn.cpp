@@ -241,7 +241,7 @@ constexpr long kMaxClosedFd = 65536;
 // Descriptor fd as target too, and kept across the exec.
 bool moveTo(long fd, long target) {
   if (fd == target) return sys(SYS_fcntl, fd, F_SETFD, 0) == 0;
-  return sys(SYS_dup2, fd, target) == target;
+  return sys(SYS_dup3, fd, target, 0) == target;
 }
 
 // Descriptors 0 to 2 as the plan says, in a table of the child's own: the kernel copies
