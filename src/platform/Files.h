@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vantrel {
@@ -90,8 +91,11 @@ class ReadableFile {
   // Up to n bytes; 0 at the end, -1 on a read error. Never more than size() in all: a
   // file that grows after opening is read only as far as it was.
   std::ptrdiff_t read(char* buffer, std::size_t n);
-  // The system's reason why open failed.
-  const std::string& reason() const { return reason_; }
+  // The system's reason why open failed, put into words only when asked for: a missing
+  // file is the usual answer, and most callers never ask.
+  std::string reason() const {
+    return error_ != 0 ? std::error_code(error_, std::generic_category()).message() : reason_;
+  }
   // What the file showed when it was opened (left empty where the host cannot tell).
   const FileStamp& stamp() const { return stamp_; }
   void close();
@@ -100,6 +104,7 @@ class ReadableFile {
   std::intptr_t handle_ = -1;
   std::uint64_t size_ = 0, left_ = 0;
   std::string reason_;
+  int error_ = 0;  // the C library's error number behind reason(), 0 for reason_ as it is
   FileStamp stamp_;
 };
 

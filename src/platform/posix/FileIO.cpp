@@ -359,7 +359,7 @@ bool ReadableFile::open(const std::string& path, FileKind kind) {
   // open may wait for the device. What is opened is looked at before a byte is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    reason_ = std::error_code(errno, std::generic_category()).message();
+    error_ = errno;
     // A pipe without a reader refuses to be opened for writing only; a socket cannot be
     // opened at all: both are no file to read.
     struct stat st;
@@ -370,7 +370,7 @@ bool ReadableFile::open(const std::string& path, FileKind kind) {
   }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
-    reason_ = std::error_code(errno, std::generic_category()).message();
+    error_ = errno;
     ::close(fd);
     return false;
   }
@@ -379,7 +379,7 @@ bool ReadableFile::open(const std::string& path, FileKind kind) {
     ::close(fd);
     // A folder is no file either, but a missing one is how callers have always seen it.
     if (S_ISDIR(st.st_mode)) {
-      reason_ = std::error_code(EISDIR, std::generic_category()).message();
+      error_ = EISDIR;
       return false;
     }
     throw Error(notRegularFileMessage(path));
@@ -392,7 +392,7 @@ bool ReadableFile::open(const std::string& path, FileKind kind) {
   // should a file system answer EAGAIN all the same.
   handle_ = fd;
   size_ = left_ = static_cast<std::uint64_t>(st.st_size);
-  reason_.clear();
+  error_ = 0;
   return true;
 }
 
