@@ -34,6 +34,9 @@ bool isHiddenOrSystem(const std::string& folder, const std::string& name);
 enum class Lasting { PowerLoss, ProgramEnd };
 void writeFileAtomic(const std::string& path, const std::string& bytes,
                      Lasting lasting = Lasting::PowerLoss);
+// Whether writeFileAtomic(path, bytes) is known to change nothing, from the stamps alone
+// (so path is a plain file in a folder that is there); false when it is not known.
+bool saveChangesNothing(const std::string& path, const std::string& bytes);
 // The temporary files of saves carry this prefix, which no file the program makes or reads
 // has; they are left out of Copy Panel, Export and Send To.
 extern const char* const kSaveTempPrefix;

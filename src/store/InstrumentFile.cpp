@@ -308,15 +308,7 @@ void saveInstrumentFile(const std::string& iniPath, const std::string& name,
                         const InstrumentList& list, const std::string& multicastGroup,
                         const std::string& flightSimPort) {
   if (name.empty()) return;
-  const std::string folder = panelFolderPath(iniPath, name);
   const std::string path = instrumentFilePath(iniPath, name);
-  std::error_code ec;
-  if (!std::filesystem::is_directory(fsPath(folder), ec)) {
-    std::filesystem::create_directory(fsPath(folder), ec);
-    if (ec) throw writeError(path);
-  }
-  // A link of that name is taken away: the list is written into the panel folder only.
-  if (!removeLinkAt(path)) throw writeError(path);
   // Encoded a line at a time: the list's text is held once, not a second time encoded.
   std::string bytes, line;
   for (const InstrumentRow& row : list.rows()) {
@@ -325,6 +317,17 @@ void saveInstrumentFile(const std::string& iniPath, const std::string& name,
     line += "\r\n";
     bytes += encodeFileText(line);
   }
+  // Every Start saves the list, which seldom changes: a plain file known to hold these
+  // bytes already needs neither its folder nor a link looked for.
+  if (saveChangesNothing(toHostPath(path), bytes)) return;
+  const std::string folder = panelFolderPath(iniPath, name);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(fsPath(folder), ec)) {
+    std::filesystem::create_directory(fsPath(folder), ec);
+    if (ec) throw writeError(path);
+  }
+  // A link of that name is taken away: the list is written into the panel folder only.
+  if (!removeLinkAt(path)) throw writeError(path);
   writeFileAtomic(toHostPath(path), bytes);
 }
 

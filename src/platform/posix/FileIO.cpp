@@ -273,16 +273,35 @@ bool writeNew(const std::string& path, const std::string& bytes) {
 // Whether a save of bytes to path would change nothing: they are what this program saw the
 // file hold, and neither the file nor its folder (where a killed save may have left its
 // temporary file) has changed since.
-bool knownUnchanged(const std::string& path, const std::string& bytes) {
-  struct stat file;
+bool knownUnchanged(const std::string& path, const struct stat& file, const std::string& bytes) {
   struct stat folder;
-  if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
-      static_cast<std::size_t>(file.st_size) != bytes.size() ||
+  if (!S_ISREG(file.st_mode) || static_cast<std::size_t>(file.st_size) != bytes.size() ||
       ::stat(folderOf(path).c_str(), &folder) != 0)
     return false;
   const FileStamp folderStamp = posix::stampOf(folder);
   std::string kept;
   return posix::recalled(path, posix::stampOf(file), &folderStamp, kept) && kept == bytes;
+}
+
+// The file a save to path writes (a link is written through), and what stat tells of it;
+// path's own lstat, looked at once for everything a save asks of it.
+struct Target {
+  std::string path;  // empty when a loop of links leads nowhere
+  bool existed = false;
+  struct stat st {};
+};
+
+Target targetOf(const std::string& path, bool found, const struct stat& own) {
+  Target t;
+  if (!found || !S_ISLNK(own.st_mode)) {
+    t.path = path;
+    t.st = own;
+    t.existed = found && S_ISREG(own.st_mode);
+    return t;
+  }
+  t.path = resolveLink(path);
+  t.existed = !t.path.empty() && ::stat(t.path.c_str(), &t.st) == 0 && S_ISREG(t.st.st_mode);
+  return t;
 }
 
 // Keeps what a save found the file at path to hold already, with its folder's stamp now.
@@ -295,9 +314,17 @@ void keepUnchanged(const std::string& path, const FileStamp& file, const std::st
 
 }  // namespace
 
+bool saveChangesNothing(const std::string& path, const std::string& bytes) {
+  struct stat own;
+  return ::lstat(path.c_str(), &own) == 0 && knownUnchanged(path, own, bytes);
+}
+
 void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting lasting) {
-  if (knownUnchanged(path, bytes)) return;
-  const std::string target = resolveLink(path);
+  struct stat own;
+  const bool found = ::lstat(path.c_str(), &own) == 0;
+  if (found && knownUnchanged(path, own, bytes)) return;
+  const Target resolved = targetOf(path, found, own);
+  const std::string& target = resolved.path;
   if (target.empty()) throw writeError(path);
   const std::string folder = folderOf(target);
 
@@ -305,8 +332,8 @@ void writeFileAtomic(const std::string& path, const std::string& bytes, Lasting 
   // file that is read-only (for this user, or for everyone, which even root respects
   // here) is not replaced behind the user's back.
   mode_t mode = 0666;
-  struct stat st;
-  const bool existed = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const struct stat& st = resolved.st;
+  const bool existed = resolved.existed;
   if (existed) {
     mode = st.st_mode & 07777;
     if ((mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) throw writeError(path);

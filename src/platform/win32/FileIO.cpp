@@ -281,4 +281,6 @@ bool recallFileBytes(const std::string& /*path*/, std::string& /*bytes*/) { retu
 void keepFileBytes(const std::string& /*path*/, const ReadableFile& /*file*/,
                    const std::string& /*bytes*/) {}
 
+bool saveChangesNothing(const std::string& /*path*/, const std::string& /*bytes*/) { return false; }
+
 }  // namespace vantrel
