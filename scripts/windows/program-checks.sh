@@ -3,16 +3,23 @@
 # Needs $build, $logs, $wine and fail().
 # shellcheck disable=SC2154  # those are set by the script that sources this one
 
-# wait_for SECONDS WHAT COMMAND...: runs COMMAND twice a second until it succeeds.
-wait_for() {
-  local limit="$1" what="$2" tries
-  shift 2
-  tries=$((limit * 2))
+# succeeds_within SECONDS COMMAND...: runs COMMAND twice a second until it succeeds; false
+# when it has not within SECONDS.
+succeeds_within() {
+  local tries=$(($1 * 2))
+  shift
   while ! "$@" >/dev/null 2>&1; do
     tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "waited ${limit}s for $what"
+    [ "$tries" -gt 0 ] || return 1
     sleep 0.5
   done
+}
+
+# wait_for SECONDS WHAT COMMAND...: as succeeds_within, and the run fails when it does not.
+wait_for() {
+  local limit="$1" what="$2"
+  shift 2
+  succeeds_within "$limit" "$@" || fail "waited ${limit}s for $what"
 }
 
 gone() { ! kill -0 "$1" 2>/dev/null; }

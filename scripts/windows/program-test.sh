@@ -74,20 +74,33 @@ shots="$build/screenshots"
 rm -rf "$shots"
 mkdir -p "$shots"
 
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-done
-Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-trap 'kill "${xvfb_pid:-}" 2>/dev/null || true' EXIT
-wait_for 15 "the virtual display" xdpyinfo
-# A window manager, as a user's desktop has: it keeps Wine's windows in the stacking
-# order their states ask for, and shows what a background above an instrument looks like.
-openbox --sm-disable >"$logs/openbox.log" 2>&1 &
-openbox_pid=$!
+# A virtual display and a window manager, as a user's desktop has: it keeps Wine's windows
+# in the stacking order their states ask for, and shows what a background above an
+# instrument looks like. A window manager that found no display although the display had
+# answered was seen once on a busy machine; both are then made anew on the next free
+# number, three times at most.
+start_display() {
+  local attempt n
+  for attempt in 1 2 3; do
+    for n in $(seq 90 140); do
+      [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+    done
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >>"$logs/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    if succeeds_within 15 xdpyinfo; then
+      openbox --sm-disable >>"$logs/openbox.log" 2>&1 &
+      openbox_pid=$!
+      succeeds_within 15 window_manager_running && return 0
+    fi
+    echo "program: display :$n or its window manager did not come up (attempt $attempt)" >&2
+    kill "${openbox_pid:-}" "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  done
+  fail "waited three times for a virtual display and its window manager"
+}
 trap 'kill "${openbox_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true' EXIT
-wait_for 15 "the window manager" window_manager_running
+start_display
 # A desktop process left by wineboot or the tests may have no display, and would keep
 # every window of the program off this one: a fresh server starts its desktop here.
 fresh_wine_server || fail "Wine cannot start its services"
