@@ -273,12 +273,19 @@ bool writeNew(const std::string& path, const std::string& bytes) {
 // Whether a save of bytes to path would change nothing: they are what this program saw the
 // file hold, and neither the file nor its folder (where a killed save may have left its
 // temporary file) has changed since.
-bool knownUnchanged(const std::string& path, const struct stat& file, const std::string& bytes) {
+// The stamp of the folder path is in; false when it cannot be looked at.
+bool folderStampOf(const std::string& path, FileStamp& stamp) {
   struct stat folder;
+  if (::stat(folderOf(path).c_str(), &folder) != 0) return false;
+  stamp = posix::stampOf(folder);
+  return true;
+}
+
+bool knownUnchanged(const std::string& path, const struct stat& file, const std::string& bytes) {
+  FileStamp folderStamp;
   if (!S_ISREG(file.st_mode) || static_cast<std::size_t>(file.st_size) != bytes.size() ||
-      ::stat(folderOf(path).c_str(), &folder) != 0)
+      !folderStampOf(path, folderStamp))
     return false;
-  const FileStamp folderStamp = posix::stampOf(folder);
   std::string kept;
   return posix::recalled(path, posix::stampOf(file), &folderStamp, kept) && kept == bytes;
 }
@@ -306,10 +313,8 @@ Target targetOf(const std::string& path, bool found, const struct stat& own) {
 
 // Keeps what a save found the file at path to hold already, with its folder's stamp now.
 void keepUnchanged(const std::string& path, const FileStamp& file, const std::string& bytes) {
-  struct stat folder;
-  if (::stat(folderOf(path).c_str(), &folder) != 0) return;
-  const FileStamp folderStamp = posix::stampOf(folder);
-  posix::keep(path, file, &folderStamp, bytes);
+  FileStamp folderStamp;
+  if (folderStampOf(path, folderStamp)) posix::keep(path, file, &folderStamp, bytes);
 }
 
 }  // namespace

@@ -127,21 +127,32 @@ bool isExecutableFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// The full path of a program found on PATH; empty when there is none.
-std::string findProgram(const std::string& name) {
-  if (name.find('/') != std::string::npos) return isExecutableFile(name) ? name : std::string();
+namespace {
+
+// Where a program of that name may be: the name itself when it holds a '/', else the name
+// in each folder of PATH (or of fallback when PATH is unset), in PATH's order.
+std::vector<std::string> programCandidates(const std::string& name, const char* fallback) {
+  if (name.find('/') != std::string::npos) return {name};
+  std::vector<std::string> paths;
   const char* env = std::getenv("PATH");
-  const std::string path = env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
+  const std::string list = env != nullptr ? env : fallback;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t end = path.find(':', start);
-    const std::string dir =
-        path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-    if (isExecutableFile(candidate)) return candidate;
-    if (end == std::string::npos) return std::string();
+    const std::size_t end = list.find(':', start);
+    const std::string dir = list.substr(start, end == std::string::npos ? end : end - start);
+    paths.push_back((dir.empty() ? std::string(".") : dir) + "/" + name);
+    if (end == std::string::npos) return paths;
     start = end + 1;
   }
+}
+
+}  // namespace
+
+// The full path of a program found on PATH; empty when there is none.
+std::string findProgram(const std::string& name) {
+  for (const std::string& candidate : programCandidates(name, "/usr/local/bin:/usr/bin:/bin"))
+    if (isExecutableFile(candidate)) return candidate;
+  return std::string();
 }
 
 namespace {
@@ -304,22 +315,6 @@ int childMain(void* arg) {
 std::mutex stackMutex;
 alignas(64) unsigned char childStack[64 * 1024];
 
-// Where an exec of path may find the program: path itself, or each folder of PATH.
-std::vector<std::string> execCandidates(const std::string& path) {
-  if (path.find('/') != std::string::npos) return {path};
-  std::vector<std::string> paths;
-  const char* env = std::getenv("PATH");
-  const std::string list = env != nullptr ? env : "/bin:/usr/bin";
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = list.find(':', start);
-    const std::string dir = list.substr(start, end == std::string::npos ? end : end - start);
-    paths.push_back((dir.empty() ? std::string(".") : dir) + "/" + path);
-    if (end == std::string::npos) return paths;
-    start = end + 1;
-  }
-}
-
 // The child of plan, cloned with every signal blocked: no handler of the manager's may run
 // in it before it has reset them all. -1 with errno when it cannot be made.
 pid_t cloneChild(Plan& plan, int& pidfd) {
@@ -353,7 +348,8 @@ pid_t spawnDirect(const std::string& path, const std::vector<std::string>& args,
   plan.stdinFd = io.stdinFd;
   plan.stdoutFd = io.stdoutFd;
   plan.quiet = io.quiet;
-  const std::vector<std::string> paths = execCandidates(path);
+  // The C library's own search falls back on the same folders.
+  const std::vector<std::string> paths = programCandidates(path, "/bin:/usr/bin");
   for (const std::string& p : paths) plan.candidates.push_back(p.c_str());
   for (const std::string& a : args) plan.argv.push_back(const_cast<char*>(a.c_str()));
   plan.argv.push_back(nullptr);
